@@ -1,0 +1,13 @@
+#pragma once
+
+#include "game/console.hpp"
+
+namespace sudoku {
+
+// One game: cuts a puzzle of `spaceFree` cells (then 1, 2, ... more each
+// replay), runs the action menu until the board equals the solution, and
+// offers another puzzle; returns when the player declines. `scor` carries
+// over from puzzle to puzzle.
+void solveSudoku(Console& console, Board& board, int& spaceFree, int& scor);
+
+}  // namespace sudoku

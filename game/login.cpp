@@ -1,0 +1,26 @@
+#include "game/login.hpp"
+
+#include <filesystem>
+#include <fstream>
+
+namespace sudoku {
+
+void login(Console& console) {
+  console.out << "Daca vrei sa joci, autentifica-tw. Doar scrie-ti numele!";
+  createPlayerFile(console.reader.readLine());
+}
+
+bool isPlainFileName(const std::string& name) {
+  constexpr char kSeparator = std::filesystem::path::preferred_separator;
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string{'/', kSeparator, '\0'}) ==
+             std::string::npos;
+}
+
+void createPlayerFile(const std::string& name) {
+  if (!isPlainFileName(name)) return;
+  // Opened for appending, which creates the file but never truncates one.
+  std::ofstream(name, std::ios::out | std::ios::app);
+}
+
+}  // namespace sudoku

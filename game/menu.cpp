@@ -1,0 +1,41 @@
+#include "game/menu.hpp"
+
+#include "game/game_loop.hpp"
+
+namespace sudoku {
+
+void read_menu(Console& console, Board& board) {
+  int scor = kStartScore;
+  int spaceFree = 0;
+  std::ostream& out = console.out;
+  for (;;) {
+    scor = kStartScore;
+    out << "            SUDOKU\n"
+           "Apasa < 1 > pentru a incepe\n"
+           "< 2 > pentru mai multe informatii...\n";
+    const int reply = console.reader.readNumber();
+    if (reply == 2) {
+      out << "In acest joc veti alege patratelul unde puneti valorile "
+             "mentionand numarul liniei si cel al coloanei. Apoi veti adauga "
+             "numarul de la 1 la 9 \n";
+      continue;
+    }
+    if (reply != 1) {
+      out << "Numar gresit, incearca din nou...\n";
+      continue;
+    }
+    out << "Apasa < 1 > pentru USOR\n"
+           "< 2 > pentru MEDIU \n"
+           "< 3 > pentru GREU\n"
+           "< 4 > inapoi la mediu\n";
+    const int level = console.reader.readNumber();
+    if (level >= 1 && level <= 3) {
+      spaceFree = kLevelCounts[level - 1];
+      solveSudoku(console, board, spaceFree, scor);
+      return;
+    }
+    if (level != 4) out << "Numar gresit , incearca din nou...\n";
+  }
+}
+
+}  // namespace sudoku

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <istream>
+#include <ostream>
+#include <string>
+
+namespace sudoku {
+
+// Thrown when standard input ends while the game waits for a reply; the game
+// then stops at once, printing nothing more.
+struct InputEnded {};
+
+// What a reply that is not a whole number reads as. No question accepts it,
+// so every menu and dialogue treats such a reply as a wrong number.
+inline constexpr int kNotANumber = 0;
+
+// Reads the player's replies. Everything written to `out` is flushed before
+// each reply is read, so a prompt is always on screen while the game waits.
+class Reader {
+ public:
+  Reader(std::istream& in, std::ostream& out);
+
+  // The next run of characters between white space, as a whole decimal
+  // number (optional sign) in the signed 32-bit range, or kNotANumber for
+  // anything else. Throws InputEnded if input ends before the run starts.
+  int readNumber();
+
+  // The rest of the current line without its line break ("\n" or "\r\n").
+  // A last line without a line break still counts; throws InputEnded if input
+  // ends before the first character. A line longer than kLongestLine keeps
+  // only its first kLongestLine + 1 characters, enough to refuse it as a name.
+  std::string readLine();
+
+  static constexpr std::size_t kLongestLine = 4096;
+
+ private:
+  std::streambuf& in_;
+  std::ostream& out_;
+};
+
+}  // namespace sudoku

@@ -1,0 +1,94 @@
+#include "tests/test_helpers.hpp"
+
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "board/printout.hpp"
+
+namespace sudoku::testing {
+
+Grid gridFromRows(const std::array<std::string_view, kGridSize>& rows) {
+  Grid grid{};
+  for (int i = 0; i < kGridSize; ++i) {
+    for (int j = 0; j < kGridSize; ++j) grid[i][j] = rows[i][j] - '0';
+  }
+  return grid;
+}
+
+std::vector<std::pair<int, int>> emptyCells(const Grid& matrix) {
+  std::vector<std::pair<int, int>> cells;
+  for (int i = 0; i < kGridSize; ++i) {
+    for (int j = 0; j < kGridSize; ++j) {
+      if (matrix[i][j] == 0) cells.emplace_back(i, j);
+    }
+  }
+  return cells;
+}
+
+ScopedTempDir::ScopedTempDir(bool enter) {
+  static std::random_device entropy;
+  const auto base = std::filesystem::temp_directory_path();
+  do {
+    path_ = base / ("sudoku-test-" + std::to_string(entropy()));
+  } while (!std::filesystem::create_directory(path_));
+  if (enter) {
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(path_);
+  }
+}
+
+ScopedTempDir::~ScopedTempDir() {
+  std::error_code error;
+  if (!previous_.empty()) std::filesystem::current_path(previous_, error);
+  std::filesystem::remove_all(path_, error);
+}
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "<missing>";
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+Board blankedBoard(int count, const Board& from) {
+  Board board = from;
+  random(board, count, kFixedClock);
+  return board;
+}
+
+ScriptedConsole::ScriptedConsole(const std::string& replies)
+    : stepFile_(folder_.path()),
+      in_(replies),
+      reader_(in_, out_),
+      console_{reader_, out_, stepFile_, kFixedClock} {}
+
+std::string shown(const Grid& matrix) {
+  return std::string(BoardText(matrix).console());
+}
+
+std::string fillReplies(const Board& board) {
+  std::string replies;
+  for (const auto& [line, column] : emptyCells(board.matrix)) {
+    replies += "1 " + std::to_string(line + 1) + " " +
+               std::to_string(column + 1) + " " +
+               std::to_string(board.correct[line][column]) + " 2\n";
+  }
+  return replies;
+}
+
+}  // namespace sudoku::testing
+
+namespace sudoku::testing::texts {
+
+std::string freeAndOffer(int spaceFree, int verif) {
+  return "Mai ai " + std::to_string(spaceFree) +
+         " spatii libere \nDaca vrei sa verifici, apasa< 1 > , Mai ai " +
+         std::to_string(verif) +
+         " verificari disponibile! esau apasa < 2 > pentru a continua.\n";
+}
+
+std::string scoreLine(int scor) {
+  return "Ai " + std::to_string(scor) + " puncte:)\n";
+}
+
+}  // namespace sudoku::testing::texts

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "board/blanking.hpp"
+#include "board/grid.hpp"
+#include "board/step_file.hpp"
+#include "game/console.hpp"
+#include "game/reader.hpp"
+
+namespace sudoku::testing {
+
+// A grid written as nine rows of nine digits, '0' for an empty cell.
+Grid gridFromRows(const std::array<std::string_view, kGridSize>& rows);
+
+// The cells of `matrix` that are 0, as (row, column) pairs 0-based.
+std::vector<std::pair<int, int>> emptyCells(const Grid& matrix);
+
+// A fresh temporary folder, removed with everything in it at the end of the
+// test. Optionally the working directory while the test runs.
+class ScopedTempDir {
+ public:
+  explicit ScopedTempDir(bool enter = false);
+  ~ScopedTempDir();
+  ScopedTempDir(const ScopedTempDir&) = delete;
+  ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path previous_;
+};
+
+// The whole contents of a file, or "<missing>" when it can't be read.
+std::string readFile(const std::filesystem::path& path);
+
+// The clock every in-process test uses, so blanking draws the same cells.
+inline constexpr std::int64_t kFixedSeconds = 1765000000;
+inline const Clock kFixedClock = [] { return kFixedSeconds; };
+
+// The starting board blanked as the game blanks it with kFixedClock.
+Board blankedBoard(int count, const Board& from = startingBoard());
+
+// A console with scripted replies, the screen captured, and the step file in a
+// temporary folder.
+class ScriptedConsole {
+ public:
+  explicit ScriptedConsole(const std::string& replies);
+
+  Console& console() { return console_; }
+  std::string output() const { return out_.str(); }
+  std::string stepFileText() const { return readFile(stepFile_.path()); }
+
+ private:
+  ScopedTempDir folder_;
+  StepFile stepFile_;
+  std::istringstream in_;
+  std::ostringstream out_;
+  Reader reader_;
+  Console console_;
+};
+
+// The console printout of `matrix`.
+std::string shown(const Grid& matrix);
+
+// Replies that fill every empty cell of `board` with its solution through the
+// add dialogue, without checks.
+std::string fillReplies(const Board& board);
+
+}  // namespace sudoku::testing
+
+// The game's fixed texts, written out here on their own so that a changed
+// byte in the game shows.
+namespace sudoku::testing::texts {
+inline constexpr std::string_view kSignIn =
+    "Daca vrei sa joci, autentifica-tw. Doar scrie-ti numele!";
+inline constexpr std::string_view kTitle =
+    "            SUDOKU\nApasa < 1 > pentru a incepe\n"
+    "< 2 > pentru mai multe informatii...\n";
+inline constexpr std::string_view kHelp =
+    "In acest joc veti alege patratelul unde puneti valorile mentionand "
+    "numarul liniei si cel al coloanei. Apoi veti adauga numarul de la 1 la 9 "
+    "\n";
+inline constexpr std::string_view kMainWrong =
+    "Numar gresit, incearca din nou...\n";
+inline constexpr std::string_view kLevels =
+    "Apasa < 1 > pentru USOR\n< 2 > pentru MEDIU \n< 3 > pentru GREU\n"
+    "< 4 > inapoi la mediu\n";
+inline constexpr std::string_view kLevelWrong =
+    "Numar gresit , incearca din nou...\n";
+inline constexpr std::string_view kActions =
+    "Apasa < 1 > pentru a ADAUGA o valoare< 2 > ELIMINA o valoare< 3 > Replay "
+    "< 4 > AJUTOR \n";
+inline constexpr std::string_view kActionHelp =
+    "Trebuie sa alegi numarul care nu exista pe aceeasi coloana, linie sau "
+    "patrat! \n";
+inline constexpr std::string_view kActionWrong =
+    "Numar gresit, incercati din nou...\n";
+inline constexpr std::string_view kCongratulations = "Felicitari!\n";
+inline constexpr std::string_view kPlayAgain =
+    "Daca mai vrei sa joci, apasa < 1 >";
+inline constexpr std::string_view kAddPrompt =
+    "Introdu valorile in urmatoarea ordine : linie , coloana si valoare \n";
+inline constexpr std::string_view kErasePrompt =
+    "Introdu valorile in urmatoarea ordine : linie and coloana  ";
+inline constexpr std::string_view kRange = "Introdu numere de la 1 la 9";
+inline constexpr std::string_view kBravo = "BRAVO!\n";
+inline constexpr std::string_view kClash =
+    "NU, numarul nu e corect. Trebuie sa elimini numarul pus in sudoku:D\n";
+inline constexpr std::string_view kNoChecks =
+    "Scuze, nu mai ai verificari disponibile, le-ai folosit pe toate.\n";
+inline constexpr std::string_view kRefusedErase = "Ai ales gresit!\n";
+
+// "Mai ai N spatii libere" and the check offer with C checks left.
+std::string freeAndOffer(int spaceFree, int verif);
+// "Ai N puncte:)".
+std::string scoreLine(int scor);
+}  // namespace sudoku::testing::texts
