@@ -1,0 +1,130 @@
+#include "tests/process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+#ifndef SUDOKU_BINARY
+#error "SUDOKU_BINARY names the built game"
+#endif
+
+namespace sudoku::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int remainingMs(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - Clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+}  // namespace
+
+GameProcess::GameProcess(const std::filesystem::path& folder) {
+  // A game that ends before reading all we typed must not kill the test.
+  signal(SIGPIPE, SIG_IGN);
+  int toGame[2];
+  int fromGame[2];
+  if (pipe(toGame) != 0 || pipe(fromGame) != 0) return;
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(toGame[0], STDIN_FILENO);
+    dup2(fromGame[1], STDOUT_FILENO);
+    close(toGame[0]);
+    close(toGame[1]);
+    close(fromGame[0]);
+    close(fromGame[1]);
+    if (chdir(folder.c_str()) != 0) _exit(127);
+    execl(SUDOKU_BINARY, "sudoku", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(toGame[0]);
+  close(fromGame[1]);
+  input_ = toGame[1];
+  output_ = fromGame[0];
+  fcntl(input_, F_SETFD, FD_CLOEXEC);
+  fcntl(output_, F_SETFD, FD_CLOEXEC);
+}
+
+GameProcess::~GameProcess() {
+  closeInput();
+  if (output_ >= 0) close(output_);
+  if (pid_ > 0 && status_ == -1) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+void GameProcess::send(std::string_view text) {
+  while (!text.empty() && input_ >= 0) {
+    const ssize_t written = ::write(input_, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;  // the game has gone; what it read is tested
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+void GameProcess::closeInput() {
+  if (input_ >= 0) close(input_);
+  input_ = -1;
+}
+
+std::string GameProcess::read(std::size_t count) {
+  std::string text;
+  const auto deadline = Clock::now() + kPatience;
+  char buffer[4096];
+  while (text.size() < count) {
+    pollfd ready{output_, POLLIN, 0};
+    const int polled = poll(&ready, 1, remainingMs(deadline));
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0) break;
+    const ssize_t got =
+        ::read(output_, buffer, std::min(sizeof buffer, count - text.size()));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  return text;
+}
+
+::testing::AssertionResult GameProcess::expect(std::string_view expected) {
+  const std::string got = read(expected.size());
+  if (got == expected) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "expected\n[" << expected << "]\ngot\n[" << got << "]";
+}
+
+std::string GameProcess::readToEnd() {
+  std::string text;
+  for (std::string more = read(65536); !more.empty(); more = read(65536)) {
+    text += more;
+  }
+  return text;
+}
+
+int GameProcess::wait() {
+  if (status_ != -1 || pid_ <= 0) return status_ >= 0 ? status_ : -1;
+  const auto deadline = Clock::now() + kPatience;
+  int raw = 0;
+  for (;;) {
+    const pid_t done = waitpid(pid_, &raw, WNOHANG);
+    if (done == pid_) break;
+    if (done < 0 || remainingMs(deadline) == 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &raw, 0);
+      status_ = -2;
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -2;
+  return status_ >= 0 ? status_ : -1;
+}
+
+}  // namespace sudoku::testing
