@@ -24,9 +24,7 @@ constexpr std::size_t kBoardBytes = 13 * 26;
 // written outside the game's folder shows.
 class EndToEnd : public ::testing::Test {
  protected:
-  EndToEnd() { fs::create_directory(folder()); }
-
-  fs::path folder() const { return outer_.path() / "game"; }
+  fs::path folder() const { return folder_; }
   fs::path stepFilePath() const { return folder() / "WriteEasy.txt"; }
   std::string stepFile() const { return readFile(stepFilePath()); }
 
@@ -56,10 +54,17 @@ class EndToEnd : public ::testing::Test {
   }
 
  private:
+  static fs::path makeFolder(const fs::path& outer) {
+    fs::create_directory(outer / "game");
+    return outer / "game";
+  }
+
+  // Made before the game starts in it.
   ScopedTempDir outer_;
+  fs::path folder_ = makeFolder(outer_.path());
 
  protected:
-  GameProcess game{folder()};
+  GameProcess game{folder_};
 };
 
 // A player who keeps its own model of the board, the marks, the counts and
@@ -89,6 +94,7 @@ class Player {
 
   // Reads a freshly cut board of `count` empty cells cut from the solution.
   void startPuzzle(int count) {
+    if (::testing::Test::HasFatalFailure()) return;
     const std::string text = game_.read(kBoardBytes);
     ASSERT_EQ(text.size(), kBoardBytes) << text;
     Grid parsed{};
@@ -117,6 +123,7 @@ class Player {
   }
 
   void add(int line, int column, int value, const std::string& checkReply) {
+    if (::testing::Test::HasFatalFailure()) return;
     game_.send("1\n");
     ASSERT_TRUE(game_.expect(kAddPrompt));
     game_.send(std::to_string(line + 1) + " " + std::to_string(column + 1) +
@@ -142,6 +149,7 @@ class Player {
   }
 
   void erase(int line, int column) {
+    if (::testing::Test::HasFatalFailure()) return;
     game_.send("2\n");
     ASSERT_TRUE(game_.expect(kErasePrompt));
     game_.send(std::to_string(line + 1) + " " + std::to_string(column + 1) +
@@ -162,17 +170,23 @@ class Player {
   void solve(bool detours) {
     for (const auto& [line, column] : emptyCells(board)) {
       if (detours) {
-        const int wrong = board[line][(column + 1) % kGridSize];
-        if (wrong != 0) {
-          add(line, column, wrong, "1");
-          erase(line, column);
-        }
+        add(line, column, wrongValue(line, column), "1");
+        erase(line, column);
         erase(line, column);
         detours = false;
       }
       add(line, column, startingGrid()[line][column], "2");
     }
     ASSERT_TRUE(solved_);
+  }
+
+  // A value other than the solution, one that clashes in the row if the row
+  // holds any digit.
+  int wrongValue(int line, int column) const {
+    for (int value : board[line]) {
+      if (value != 0) return value;
+    }
+    return startingGrid()[line][column] % 9 + 1;
   }
 
   void playAgain(bool again) {
@@ -287,13 +301,10 @@ TEST_F(EndToEnd, FirstBoardAndActionMenu) {
 TEST_F(EndToEnd, WholeGameAtLevelThree) {
   Player player(game, stepFilePath());
   player.signIn();
-  player.chooseLevel(3);
+  ASSERT_NO_FATAL_FAILURE(player.chooseLevel(3));
   const auto cells = emptyCells(player.board);
   const auto [line, column] = cells[0];
-  const int wrong = player.board[line][(column + 1) % kGridSize] != 0
-                        ? player.board[line][(column + 1) % kGridSize]
-                        : player.board[line][(column + 2) % kGridSize];
-  player.add(line, column, wrong, "1");  // NU
+  player.add(line, column, player.wrongValue(line, column), "1");  // NU
   player.erase(line, column);
   player.erase(line, column);  // refused, still a point
   for (const auto& [l, c] : {cells[1], cells[2]}) {
@@ -304,7 +315,7 @@ TEST_F(EndToEnd, WholeGameAtLevelThree) {
   ASSERT_EQ(player.scor, 398);
   player.playAgain(true);
 
-  player.startPuzzle(1);
+  ASSERT_NO_FATAL_FAILURE(player.startPuzzle(1));
   const auto [l2, c2] = emptyCells(player.board)[0];
   player.add(l2, c2, startingGrid()[l2][c2], "1");  // no checks: Scuze
   ASSERT_EQ(player.scor, 393);

@@ -40,7 +40,8 @@ TEST(Printout, EmptyCellsPrintAsZero) {
   const Grid grid = gridFromRows({"054873296", "386592714", "729641835",
                                   "863725149", "975314628", "412968357",
                                   "631457982", "598236471", "247189560"});
-  const std::string_view console = BoardText(grid).console();
+  const BoardText text(grid);
+  const std::string_view console = text.console();
   EXPECT_EQ(console.substr(26, 26), "| 0 5 4 | 8 7 3 | 2 9 6 |\n");
   EXPECT_EQ(console.substr(console.size() - 52, 26),
             "| 2 4 7 | 1 8 9 | 5 6 0 |\n");
