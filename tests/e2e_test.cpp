@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "board/checks.hpp"
@@ -19,6 +22,21 @@ using namespace texts;
 namespace fs = std::filesystem;
 
 constexpr std::size_t kBoardBytes = 13 * 26;
+
+// The built game, with output checked byte for byte.
+class Game : public GameProcess {
+ public:
+  explicit Game(const fs::path& folder)
+      : GameProcess(folder, {SUDOKU_BINARY}) {}
+
+  // Reads as many bytes as `expected` holds and compares them.
+  ::testing::AssertionResult expect(std::string_view expected) {
+    const std::string got = read(expected.size());
+    if (got == expected) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "expected\n[" << expected << "]\ngot\n[" << got << "]";
+  }
+};
 
 // The game's folder sits inside a folder of its own, so that anything
 // written outside the game's folder shows.
@@ -64,14 +82,14 @@ class EndToEnd : public ::testing::Test {
   fs::path folder_ = makeFolder(outer_.path());
 
  protected:
-  GameProcess game{folder_};
+  Game game{folder_};
 };
 
 // A player who keeps its own model of the board, the marks, the counts and
 // the score, and checks every byte the game shows against it.
 class Player {
  public:
-  Player(GameProcess& game, fs::path stepFile, bool stepFileWorks = true)
+  Player(Game& game, fs::path stepFile, bool stepFileWorks = true)
       : game_(game),
         stepFile_(std::move(stepFile)),
         stepFileWorks_(stepFileWorks) {
@@ -116,6 +134,7 @@ class Player {
     }
     ASSERT_EQ(board, startingGrid()) << "a puzzle is cut from a solved board";
     board = parsed;
+    lastShown = board;
     expectStepFile();
     spaceFree = count;
     verif = kChecksPerPuzzle;
@@ -195,6 +214,8 @@ class Player {
   }
 
   Grid board = startingGrid();
+  // The last board the game showed, if any.
+  std::optional<Grid> lastShown;
   int spaceFree = 0;
   int verif = 0;
   int scor = kStartScore;
@@ -202,6 +223,7 @@ class Player {
  private:
   void expectBoard() {
     ASSERT_TRUE(game_.expect(shown(board)));
+    lastShown = board;
     expectStepFile();
   }
 
@@ -224,7 +246,7 @@ class Player {
     }
   }
 
-  GameProcess& game_;
+  Game& game_;
   fs::path stepFile_;
   bool stepFileWorks_;
   Marks marks_;
@@ -339,7 +361,7 @@ TEST_F(EndToEnd, EndOfInputWhileSigningIn) {
   };
   for (const auto& c : cases) {
     ScopedTempDir folder;
-    GameProcess process(folder.path());
+    Game process(folder.path());
     process.send(c.typed);
     process.closeInput();
     EXPECT_EQ(process.readToEnd(), c.shown) << '"' << c.typed << '"';
@@ -349,6 +371,239 @@ TEST_F(EndToEnd, EndOfInputWhileSigningIn) {
       files.push_back(entry.path().filename().string());
     }
     EXPECT_EQ(files, c.files);
+  }
+}
+
+// The step file's text for `board`.
+std::string stepFileFor(const Grid& board) {
+  const std::string text = shown(board);
+  return "Pas nou\n\n" + text.substr(0, text.size() - 1);
+}
+
+// At every place the game waits: what input ending there does, and what a
+// reply that is no number does. Either way the game ends with status 0,
+// printing nothing after its input ends, the step file holding the last
+// board shown.
+TEST(FailureTable, EveryWait) {
+  using Step = std::function<void(Player&, Game&)>;
+  const auto firstEmpty = [](const Player& player) {
+    return emptyCells(player.board).front();
+  };
+  const Step toActions = [](Player& player, Game&) {
+    player.signIn();
+    player.chooseLevel(1);
+  };
+  const struct {
+    const char* wait;
+    Step reach;
+    Step notANumber;
+  } cases[] = {
+      {"the name",
+       [](Player&, Game& game) { ASSERT_TRUE(game.expect(kSignIn)); },
+       [](Player&, Game& game) {
+         game.send("?!\n");
+         ASSERT_TRUE(game.expect(kTitle));
+       }},
+      {"the main menu", [](Player& player, Game&) { player.signIn(); },
+       [](Player&, Game& game) {
+         game.send("x\n");
+         ASSERT_TRUE(
+             game.expect(std::string(kMainWrong) + std::string(kTitle)));
+       }},
+      {"the level menu",
+       [](Player& player, Game& game) {
+         player.signIn();
+         game.send("1\n");
+         ASSERT_TRUE(game.expect(kLevels));
+       },
+       [](Player&, Game& game) {
+         game.send("x\n");
+         ASSERT_TRUE(
+             game.expect(std::string(kLevelWrong) + std::string(kTitle)));
+       }},
+      {"the action menu", toActions,
+       [](Player&, Game& game) {
+         game.send("x\n");
+         ASSERT_TRUE(
+             game.expect(std::string(kActionWrong) + std::string(kActions)));
+       }},
+      {"the add numbers",
+       [&](Player& player, Game& game) {
+         toActions(player, game);
+         game.send("1\n");
+         ASSERT_TRUE(game.expect(kAddPrompt));
+       },
+       [](Player&, Game& game) {
+         game.send("x 1 1\n");
+         ASSERT_TRUE(
+             game.expect(std::string(kRange) + std::string(kAddPrompt)));
+       }},
+      {"the check question",
+       [&](Player& player, Game& game) {
+         toActions(player, game);
+         const auto [line, column] = firstEmpty(player);
+         game.send("1\n" + std::to_string(line + 1) + " " +
+                   std::to_string(column + 1) + " 1\n");
+         ASSERT_TRUE(
+             game.expect(std::string(kAddPrompt) + freeAndOffer(10, 3)));
+       },
+       [&](Player& player, Game& game) {
+         // Goes on without a check: the value is put and the board shown.
+         const auto [line, column] = firstEmpty(player);
+         game.send("x\n");
+         player.board[line][column] = 1;
+         ASSERT_TRUE(game.expect(shown(player.board) + std::string(kActions)));
+         player.lastShown = player.board;
+       }},
+      {"the erase numbers",
+       [&](Player& player, Game& game) {
+         toActions(player, game);
+         game.send("2\n");
+         ASSERT_TRUE(game.expect(kErasePrompt));
+       },
+       [](Player&, Game& game) {
+         game.send("x 1\n");
+         ASSERT_TRUE(
+             game.expect(std::string(kRange) + std::string(kErasePrompt)));
+       }},
+      {"the play-again question",
+       [&](Player& player, Game& game) {
+         toActions(player, game);
+         player.solve(false);
+       },
+       [](Player&, Game& game) { game.send("x\n"); }},
+  };
+  for (const auto& c : cases) {
+    for (const bool endOfInput : {true, false}) {
+      SCOPED_TRACE(::testing::Message()
+                   << (endOfInput ? "input ends at " : "no number at ")
+                   << c.wait);
+      ScopedTempDir folder;
+      Game game(folder.path());
+      Player player(game, folder.path() / "WriteEasy.txt");
+      ASSERT_NO_FATAL_FAILURE(c.reach(player, game));
+      if (!endOfInput) {
+        ASSERT_NO_FATAL_FAILURE(c.notANumber(player, game));
+      }
+      game.closeInput();
+      EXPECT_EQ(game.readToEnd(), "");
+      EXPECT_EQ(game.wait(), 0);
+      EXPECT_EQ(
+          readFile(folder.path() / "WriteEasy.txt"),
+          player.lastShown ? stepFileFor(*player.lastShown) : "<missing>");
+    }
+  }
+}
+
+// With a folder where the step file should be, the game plays on unchanged
+// and leaves no temporary file behind.
+TEST_F(EndToEnd, StepFileThatCannotBeWritten) {
+  fs::create_directory(stepFilePath());
+  Player player(game, stepFilePath(), /*stepFileWorks=*/false);
+  player.signIn();
+  ASSERT_NO_FATAL_FAILURE(player.chooseLevel(2));
+  player.solve(true);
+  player.playAgain(true);
+  ASSERT_NO_FATAL_FAILURE(player.startPuzzle(1));
+  player.solve(true);
+  player.playAgain(false);
+  EXPECT_EQ(game.wait(), 0);
+  EXPECT_EQ(filesInFolder(),
+            (std::vector<std::string>{"Jucator", "WriteEasy.txt"}));
+  EXPECT_TRUE(fs::is_empty(stepFilePath()));
+}
+
+// A reader polling the step file during a long game sees whole boards only.
+TEST_F(EndToEnd, StepFileIsAlwaysWhole) {
+  std::atomic<bool> done{false};
+  std::atomic<int> reads{0};
+  std::vector<std::string> torn;
+  std::thread poller([&] {
+    while (!done) {
+      const std::string text = readFile(stepFilePath());
+      if (text == "<missing>") continue;
+      ++reads;
+      const bool whole = text.size() == 9 + kBoardBytes - 1 &&
+                         text.rfind("Pas nou\n\n+-------+", 0) == 0 &&
+                         text.back() == '+';
+      if (!whole && torn.size() < 3) torn.push_back(text);
+    }
+  });
+  Player player(game, stepFilePath(), /*stepFileWorks=*/false);
+  player.signIn();
+  player.chooseLevel(3);
+  for (int count = 1; count <= 8 && !HasFatalFailure(); ++count) {
+    player.solve(true);
+    player.playAgain(true);
+    player.startPuzzle(count);
+  }
+  done = true;
+  poller.join();
+  EXPECT_GT(reads, 0);
+  EXPECT_EQ(torn, std::vector<std::string>{});
+  expectQuietEnd();
+}
+
+// From the 83rd puzzle on the whole board is cut; the game goes on.
+TEST_F(EndToEnd, EightyFourPuzzles) {
+  Player player(game, stepFilePath());
+  player.signIn();
+  player.chooseLevel(1);
+  for (int puzzle = 2; puzzle <= 84 && !HasFatalFailure(); ++puzzle) {
+    player.solve(false);
+    player.playAgain(true);
+    player.startPuzzle(std::min(puzzle - 1, kGridSize * kGridSize));
+  }
+  ASSERT_EQ(player.board, Grid{});
+  ASSERT_EQ(player.spaceFree, 81);
+  player.solve(false);
+  player.playAgain(false);
+  EXPECT_EQ(game.readToEnd(), "");
+  EXPECT_EQ(game.wait(), 0);
+}
+
+// Names that would reach outside the game's folder create nothing; others
+// name a file in it, and a file that exists keeps its contents.
+TEST_F(EndToEnd, PlayerNames) {
+  const bool backslashSeparates = fs::path::preferred_separator == '\\';
+  const struct {
+    std::string name;
+    std::vector<std::string> created;
+  } cases[] = {
+      {"a/b", {}},
+      {"a\\b", backslashSeparates ? std::vector<std::string>{}
+                                  : std::vector<std::string>{"a\\b"}},
+      {"..", {}},
+      {".", {}},
+      {"../escaped", {}},
+      {(folder().parent_path() / "absolute").string(), {}},
+      {"Ana Maria Popescu", {"Ana Maria Popescu"}},
+      {std::string(4000, 'n'), {}},
+      {"existent", {"existent"}},
+  };
+  game.closeInput();
+  game.wait();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name.substr(0, 40));
+    fs::remove_all(folder());
+    fs::create_directories(folder() / "a");
+    std::ofstream(folder() / "existent") << "continut";
+    Game process(folder());
+    ASSERT_TRUE(process.expect(kSignIn));
+    process.send(c.name + "\n");
+    ASSERT_TRUE(process.expect(kTitle));
+    process.closeInput();
+    EXPECT_EQ(process.readToEnd(), "");
+    EXPECT_EQ(process.wait(), 0);
+    expectNothingOutside();
+    EXPECT_TRUE(fs::is_empty(folder() / "a"));
+    EXPECT_EQ(readFile(folder() / "existent"), "continut");
+    std::vector<std::string> expected = {"a", "existent"};
+    for (const auto& name : c.created) {
+      if (name != "existent") expected.push_back(name);
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(filesInFolder(), expected);
   }
 }
 

@@ -9,10 +9,6 @@
 #include <cerrno>
 #include <thread>
 
-#ifndef SUDOKU_BINARY
-#error "SUDOKU_BINARY names the built game"
-#endif
-
 namespace sudoku::testing {
 namespace {
 
@@ -26,7 +22,12 @@ int remainingMs(Clock::time_point deadline) {
 
 }  // namespace
 
-GameProcess::GameProcess(const std::filesystem::path& folder) {
+GameProcess::GameProcess(const std::filesystem::path& folder,
+                         const std::vector<std::string>& command) {
+  std::vector<char*> argv;
+  for (const auto& word : command)
+    argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
   // A game that ends before reading all we typed must not kill the test.
   signal(SIGPIPE, SIG_IGN);
   int toGame[2];
@@ -41,7 +42,7 @@ GameProcess::GameProcess(const std::filesystem::path& folder) {
     close(fromGame[0]);
     close(fromGame[1]);
     if (chdir(folder.c_str()) != 0) _exit(127);
-    execl(SUDOKU_BINARY, "sudoku", static_cast<char*>(nullptr));
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   close(toGame[0]);
@@ -93,13 +94,6 @@ std::string GameProcess::read(std::size_t count) {
   return text;
 }
 
-::testing::AssertionResult GameProcess::expect(std::string_view expected) {
-  const std::string got = read(expected.size());
-  if (got == expected) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << "expected\n[" << expected << "]\ngot\n[" << got << "]";
-}
-
 std::string GameProcess::readToEnd() {
   std::string text;
   for (std::string more = read(65536); !more.empty(); more = read(65536)) {
@@ -108,12 +102,12 @@ std::string GameProcess::readToEnd() {
   return text;
 }
 
-int GameProcess::wait() {
+int GameProcess::wait(rusage* usage) {
   if (status_ != -1 || pid_ <= 0) return status_ >= 0 ? status_ : -1;
   const auto deadline = Clock::now() + kPatience;
   int raw = 0;
   for (;;) {
-    const pid_t done = waitpid(pid_, &raw, WNOHANG);
+    const pid_t done = wait4(pid_, &raw, WNOHANG, usage);
     if (done == pid_) break;
     if (done < 0 || remainingMs(deadline) == 0) {
       kill(pid_, SIGKILL);

@@ -10,12 +10,14 @@
 
 namespace sudoku::testing {
 
-// The built game, run in `folder` with its standard input and output on
-// pipes, the way a script drives it. Every read waits a bounded time, so a
-// prompt that is never flushed fails the test instead of hanging it.
+// A program run in `folder` with its standard input and output on pipes, the
+// way a script drives the game. Every read waits a bounded time, so a prompt
+// that is never flushed fails a test instead of hanging it.
 class GameProcess {
  public:
-  explicit GameProcess(const std::filesystem::path& folder);
+  // Runs `command` (the program and its arguments).
+  GameProcess(const std::filesystem::path& folder,
+              const std::vector<std::string>& command);
   ~GameProcess();
   GameProcess(const GameProcess&) = delete;
   GameProcess& operator=(const GameProcess&) = delete;
@@ -28,13 +30,11 @@ class GameProcess {
   // Reads exactly `count` bytes, or fewer if the output ends or the time runs
   // out.
   std::string read(std::size_t count);
-  // Reads as many bytes as `expected` holds and compares them.
-  ::testing::AssertionResult expect(std::string_view expected);
   // Reads whatever the game prints until it closes its output.
   std::string readToEnd();
   // Waits for the game to end; its exit status, or -1 if a signal or the
-  // time limit ended it.
-  int wait();
+  // time limit ended it. `usage`, if given, receives what the program used.
+  int wait(rusage* usage = nullptr);
 
   static constexpr std::chrono::seconds kPatience{20};
 
