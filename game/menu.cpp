@@ -5,7 +5,9 @@
 namespace sudoku {
 
 void read_menu(Console& console, Board& board) {
-  int scor = kStartScore;
+  // Both are set before use: the score each time the main menu is shown,
+  // the free count by the level chosen.
+  int scor = 0;
   int spaceFree = 0;
   std::ostream& out = console.out;
   for (;;) {

@@ -11,7 +11,7 @@
 #include <optional>
 #include <thread>
 
-#include "board/checks.hpp"
+#include "tests/player.hpp"
 #include "tests/process.hpp"
 #include "tests/test_helpers.hpp"
 
@@ -85,174 +85,6 @@ class EndToEnd : public ::testing::Test {
   Game game{folder_};
 };
 
-// A player who keeps its own model of the board, the marks, the counts and
-// the score, and checks every byte the game shows against it.
-class Player {
- public:
-  Player(Game& game, fs::path stepFile, bool stepFileWorks = true)
-      : game_(game),
-        stepFile_(std::move(stepFile)),
-        stepFileWorks_(stepFileWorks) {
-    for (auto& row : marks_) row.fill(true);
-  }
-
-  void signIn(const std::string& name = "Jucator") {
-    ASSERT_TRUE(game_.expect(kSignIn));
-    game_.send(name + "\n");
-    ASSERT_TRUE(game_.expect(kTitle));
-  }
-
-  void chooseLevel(int level) {
-    game_.send("1\n");
-    ASSERT_TRUE(game_.expect(kLevels));
-    game_.send(std::to_string(level) + "\n");
-    scor = kStartScore;
-    startPuzzle(kLevelCounts[level - 1]);
-  }
-
-  // Reads a freshly cut board of `count` empty cells cut from the solution.
-  void startPuzzle(int count) {
-    if (::testing::Test::HasFatalFailure()) return;
-    const std::string text = game_.read(kBoardBytes);
-    ASSERT_EQ(text.size(), kBoardBytes) << text;
-    Grid parsed{};
-    for (int i = 0; i < kGridSize; ++i) {
-      const std::size_t line = static_cast<std::size_t>(i + 1 + i / 3) * 26;
-      for (int j = 0; j < kGridSize; ++j) {
-        const std::size_t at = line + 2 + static_cast<std::size_t>(j) * 2 +
-                               static_cast<std::size_t>(j / 3) * 2;
-        parsed[i][j] = text[at] - '0';
-      }
-    }
-    ASSERT_EQ(text, shown(parsed)) << "a board, byte for byte";
-    ASSERT_EQ(countEmpty(parsed), count);
-    for (int i = 0; i < kGridSize; ++i) {
-      for (int j = 0; j < kGridSize; ++j) {
-        ASSERT_TRUE(parsed[i][j] == 0 || parsed[i][j] == startingGrid()[i][j]);
-        if (parsed[i][j] == 0) marks_[i][j] = false;
-      }
-    }
-    ASSERT_EQ(board, startingGrid()) << "a puzzle is cut from a solved board";
-    board = parsed;
-    lastShown = board;
-    expectStepFile();
-    spaceFree = count;
-    verif = kChecksPerPuzzle;
-    afterMove();
-  }
-
-  void add(int line, int column, int value, const std::string& checkReply) {
-    if (::testing::Test::HasFatalFailure()) return;
-    game_.send("1\n");
-    ASSERT_TRUE(game_.expect(kAddPrompt));
-    game_.send(std::to_string(line + 1) + " " + std::to_string(column + 1) +
-               " " + std::to_string(value) + "\n");
-    ASSERT_TRUE(game_.expect(freeAndOffer(spaceFree, verif)));
-    game_.send(checkReply + "\n");
-    if (checkReply == "1") {
-      if (verif > 0) {
-        --verif;
-        ASSERT_TRUE(
-            game_.expect(valid(line, column, value, board) ? kBravo : kClash));
-      } else {
-        ASSERT_TRUE(game_.expect(kNoChecks));
-      }
-      scor -= kCheckCost;
-    }
-    if (!marks_[line][column] && board[line][column] == 0) {
-      board[line][column] = value;
-      --spaceFree;
-    }
-    expectBoard();
-    afterMove();
-  }
-
-  void erase(int line, int column) {
-    if (::testing::Test::HasFatalFailure()) return;
-    game_.send("2\n");
-    ASSERT_TRUE(game_.expect(kErasePrompt));
-    game_.send(std::to_string(line + 1) + " " + std::to_string(column + 1) +
-               "\n");
-    if (marks_[line][column] || board[line][column] == 0) {
-      ASSERT_TRUE(game_.expect(kRefusedErase));
-    } else {
-      board[line][column] = 0;
-      ++spaceFree;
-    }
-    scor -= kEraseCost;
-    expectBoard();
-    afterMove();
-  }
-
-  // Fills every empty cell with its solution; with `detours`, a wrong value
-  // checked and erased and a refused erase on the way.
-  void solve(bool detours) {
-    for (const auto& [line, column] : emptyCells(board)) {
-      if (detours) {
-        add(line, column, wrongValue(line, column), "1");
-        erase(line, column);
-        erase(line, column);
-        detours = false;
-      }
-      add(line, column, startingGrid()[line][column], "2");
-    }
-    ASSERT_TRUE(solved_);
-  }
-
-  // A value other than the solution, one that clashes in the row if the row
-  // holds any digit.
-  int wrongValue(int line, int column) const {
-    for (int value : board[line]) {
-      if (value != 0) return value;
-    }
-    return startingGrid()[line][column] % 9 + 1;
-  }
-
-  void playAgain(bool again) {
-    game_.send(again ? "1\n" : "2\n");
-    solved_ = false;
-  }
-
-  Grid board = startingGrid();
-  // The last board the game showed, if any.
-  std::optional<Grid> lastShown;
-  int spaceFree = 0;
-  int verif = 0;
-  int scor = kStartScore;
-
- private:
-  void expectBoard() {
-    ASSERT_TRUE(game_.expect(shown(board)));
-    lastShown = board;
-    expectStepFile();
-  }
-
-  // The step file is written before the board reaches the screen.
-  void expectStepFile() {
-    if (!stepFileWorks_) return;
-    const std::string text = shown(board);
-    ASSERT_EQ(readFile(stepFile_),
-              "Pas nou\n\n" + text.substr(0, text.size() - 1));
-  }
-
-  void afterMove() {
-    if (checkFinal(board, startingGrid())) {
-      solved_ = true;
-      ASSERT_TRUE(game_.expect(std::string(kCongratulations) +
-                               (scor > 0 ? scoreLine(scor) : "") +
-                               std::string(kPlayAgain)));
-    } else {
-      ASSERT_TRUE(game_.expect(kActions));
-    }
-  }
-
-  Game& game_;
-  fs::path stepFile_;
-  bool stepFileWorks_;
-  Marks marks_;
-  bool solved_ = false;
-};
-
 TEST_F(EndToEnd, SignInAndMenus) {
   const std::string title(kTitle);
   ASSERT_TRUE(game.expect(kSignIn));
@@ -323,7 +155,7 @@ TEST_F(EndToEnd, FirstBoardAndActionMenu) {
 TEST_F(EndToEnd, WholeGameAtLevelThree) {
   Player player(game, stepFilePath());
   player.signIn();
-  ASSERT_NO_FATAL_FAILURE(player.chooseLevel(3));
+  player.chooseLevel(3);
   const auto cells = emptyCells(player.board);
   const auto [line, column] = cells[0];
   player.add(line, column, player.wrongValue(line, column), "1");  // NU
@@ -337,7 +169,7 @@ TEST_F(EndToEnd, WholeGameAtLevelThree) {
   ASSERT_EQ(player.scor, 398);
   player.playAgain(true);
 
-  ASSERT_NO_FATAL_FAILURE(player.startPuzzle(1));
+  player.startPuzzle(1);
   const auto [l2, c2] = emptyCells(player.board)[0];
   player.add(l2, c2, startingGrid()[l2][c2], "1");  // no checks: Scuze
   ASSERT_EQ(player.scor, 393);
@@ -501,10 +333,10 @@ TEST_F(EndToEnd, StepFileThatCannotBeWritten) {
   fs::create_directory(stepFilePath());
   Player player(game, stepFilePath(), /*stepFileWorks=*/false);
   player.signIn();
-  ASSERT_NO_FATAL_FAILURE(player.chooseLevel(2));
+  player.chooseLevel(2);
   player.solve(true);
   player.playAgain(true);
-  ASSERT_NO_FATAL_FAILURE(player.startPuzzle(1));
+  player.startPuzzle(1);
   player.solve(true);
   player.playAgain(false);
   EXPECT_EQ(game.wait(), 0);
@@ -532,7 +364,7 @@ TEST_F(EndToEnd, StepFileIsAlwaysWhole) {
   Player player(game, stepFilePath(), /*stepFileWorks=*/false);
   player.signIn();
   player.chooseLevel(3);
-  for (int count = 1; count <= 8 && !HasFatalFailure(); ++count) {
+  for (int count = 1; count <= 8; ++count) {
     player.solve(true);
     player.playAgain(true);
     player.startPuzzle(count);
@@ -549,7 +381,7 @@ TEST_F(EndToEnd, EightyFourPuzzles) {
   Player player(game, stepFilePath());
   player.signIn();
   player.chooseLevel(1);
-  for (int puzzle = 2; puzzle <= 84 && !HasFatalFailure(); ++puzzle) {
+  for (int puzzle = 2; puzzle <= 84; ++puzzle) {
     player.solve(false);
     player.playAgain(true);
     player.startPuzzle(std::min(puzzle - 1, kGridSize * kGridSize));

@@ -1,0 +1,161 @@
+// Plays a game of 20 puzzles on the built game over pipes, the way a player
+// does, and reports what each reply costs: system calls against the floor
+// (one read and one write a reply, four file calls a board), CPU time, the
+// time to the first prompt and the peak memory.
+//
+//   sudoku_bench path/to/sudoku
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/player.hpp"
+#include "tests/process.hpp"
+#include "tests/test_helpers.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using sudoku::testing::GameProcess;
+using sudoku::testing::Player;
+using sudoku::testing::ScopedTempDir;
+
+constexpr int kPuzzles = 20;
+constexpr int kStartRuns = 21;
+
+struct Played {
+  int replies = 0;
+  int boards = 0;
+  rusage usage{};
+};
+
+// Level 1, then a replay after each puzzle, each puzzle with a wrong value
+// checked and erased and a refused erase on the way.
+Played playGame(const std::vector<std::string>& command) {
+  ScopedTempDir folder;
+  GameProcess game(folder.path(), command);
+  Player player(game, folder.path() / "WriteEasy.txt");
+  player.signIn();
+  player.chooseLevel(1);
+  for (int puzzle = 1; puzzle <= kPuzzles; ++puzzle) {
+    player.solve(true);
+    player.playAgain(puzzle < kPuzzles);
+    if (puzzle < kPuzzles) player.startPuzzle(puzzle);
+  }
+  Played played{player.replies, player.boards, {}};
+  if (game.wait(&played.usage) != 0) throw std::runtime_error("game failed");
+  return played;
+}
+
+// Milliseconds from starting the game to its sign-in prompt, the median of
+// several starts.
+double startToPrompt(const std::string& binary) {
+  std::vector<double> times;
+  for (int run = 0; run < kStartRuns; ++run) {
+    ScopedTempDir folder;
+    const auto start = std::chrono::steady_clock::now();
+    GameProcess game(folder.path(), {binary});
+    Player player(game, folder.path() / "WriteEasy.txt");
+    player.expect(sudoku::testing::texts::kSignIn);
+    times.push_back(std::chrono::duration<double, std::milli>(
+                        std::chrono::steady_clock::now() - start)
+                        .count());
+    game.closeInput();
+    game.wait();
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+bool onPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::stringstream folders(path ? path : "");
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    if (fs::exists(fs::path(folder) / program)) return true;
+  }
+  return false;
+}
+
+// The calls column of the total line of `strace -c`.
+long totalCalls(const fs::path& summary) {
+  std::ifstream in(summary);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::vector<std::string> row{std::istream_iterator<std::string>(words), {}};
+    if (row.size() >= 5 && row.back() == "total") return std::stol(row[3]);
+  }
+  throw std::runtime_error("no total in " + summary.string());
+}
+
+// Calls past start-up: the whole game's calls less those of a run that ends
+// at the sign-in prompt, whose prompt write and end-of-input read are the
+// game's first reply.
+long callsPastStartUp(const std::string& binary) {
+  ScopedTempDir traces;
+  const auto trace = [&](const char* name) {
+    return std::vector<std::string>{
+        "strace", "-c", "-f", "-o", (traces.path() / name).string(), binary};
+  };
+  playGame(trace("game"));
+  {
+    ScopedTempDir folder;
+    GameProcess game(folder.path(), trace("start"));
+    game.closeInput();
+    game.readToEnd();
+    game.wait();
+  }
+  return totalCalls(traces.path() / "game") -
+         totalCalls(traces.path() / "start") + 2;
+}
+
+double seconds(const timeval& time) {
+  return static_cast<double>(time.tv_sec) +
+         static_cast<double>(time.tv_usec) / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: sudoku_bench path/to/sudoku\n";
+    return 2;
+  }
+  const std::string binary = fs::absolute(argv[1]).string();
+  try {
+    const Played played = playGame({binary});
+    const long floor = 2L * played.replies + 4L * played.boards;
+    const double cpu =
+        seconds(played.usage.ru_utime) + seconds(played.usage.ru_stime);
+    std::printf("puzzles                 %d\n", kPuzzles);
+    std::printf("replies                 %d\n", played.replies);
+    std::printf("printouts               %d\n", played.boards);
+    if (onPath("strace")) {
+      const long calls = callsPastStartUp(binary);
+      std::printf("system calls            %ld, floor %ld, ratio %.3f\n", calls,
+                  floor,
+                  static_cast<double>(calls) / static_cast<double>(floor));
+    } else {
+      std::printf("system calls            not counted: no strace\n");
+    }
+    std::printf("CPU per reply           %.2f us\n",
+                cpu * 1e6 / played.replies);
+    std::printf("start to sign-in prompt %.2f ms (median of %d)\n",
+                startToPrompt(binary), kStartRuns);
+    std::printf("peak memory             %.2f MiB\n",
+                static_cast<double>(played.usage.ru_maxrss) / 1024.0);
+  } catch (const std::exception& error) {
+    std::cerr << "sudoku_bench: " << error.what() << "\n";
+    return 1;
+  }
+  return 0;
+}

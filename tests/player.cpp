@@ -1,0 +1,182 @@
+#include "tests/player.hpp"
+
+#include "board/checks.hpp"
+#include "tests/test_helpers.hpp"
+
+namespace sudoku::testing {
+
+using namespace texts;
+
+namespace {
+
+constexpr std::size_t kBoardBytes = 13 * 26;
+
+// The grid a console printout shows; the text must be a printout exactly.
+Grid parseBoard(const std::string& text) {
+  Grid parsed{};
+  if (text.size() != kBoardBytes) throw Mismatch("no whole board: " + text);
+  for (int i = 0; i < kGridSize; ++i) {
+    const auto line = static_cast<std::size_t>(i + 1 + i / kBoxSize) * 26;
+    for (int j = 0; j < kGridSize; ++j) {
+      const auto at = line + 2 + static_cast<std::size_t>(j + j / kBoxSize) * 2;
+      parsed[i][j] = text[at] - '0';
+    }
+  }
+  if (shown(parsed) != text) throw Mismatch("not a board: " + text);
+  return parsed;
+}
+
+}  // namespace
+
+Player::Player(GameProcess& game, std::filesystem::path stepFile,
+               bool stepFileWorks)
+    : game_(game),
+      stepFile_(std::move(stepFile)),
+      stepFileWorks_(stepFileWorks) {
+  for (auto& row : marks_) row.fill(true);
+}
+
+void Player::expect(std::string_view expected) {
+  const std::string got = game_.read(expected.size());
+  if (got != expected) {
+    throw Mismatch("expected\n[" + std::string(expected) + "]\ngot\n[" + got +
+                   "]");
+  }
+}
+
+void Player::send(const std::string& text) {
+  game_.send(text);
+  ++replies;
+}
+
+void Player::signIn(const std::string& name) {
+  expect(kSignIn);
+  send(name + "\n");
+  expect(kTitle);
+}
+
+void Player::chooseLevel(int level) {
+  send("1\n");
+  expect(kLevels);
+  send(std::to_string(level) + "\n");
+  scor = kStartScore;
+  startPuzzle(kLevelCounts[level - 1]);
+}
+
+void Player::startPuzzle(int count) {
+  const Grid parsed = parseBoard(game_.read(kBoardBytes));
+  ++boards;
+  if (board != startingGrid()) throw Mismatch("the last puzzle is unsolved");
+  if (countEmpty(parsed) != count) {
+    throw Mismatch("a puzzle of " + std::to_string(countEmpty(parsed)) +
+                   " cells, not " + std::to_string(count));
+  }
+  for (int i = 0; i < kGridSize; ++i) {
+    for (int j = 0; j < kGridSize; ++j) {
+      if (parsed[i][j] == 0) {
+        marks_[i][j] = false;
+      } else if (parsed[i][j] != startingGrid()[i][j]) {
+        throw Mismatch("a puzzle not cut from the solution");
+      }
+    }
+  }
+  board = parsed;
+  lastShown = board;
+  expectStepFile();
+  spaceFree = count;
+  verif = kChecksPerPuzzle;
+  afterMove();
+}
+
+void Player::add(int line, int column, int value,
+                 const std::string& checkReply) {
+  send("1\n");
+  expect(kAddPrompt);
+  send(std::to_string(line + 1) + " " + std::to_string(column + 1) + " " +
+       std::to_string(value) + "\n");
+  expect(freeAndOffer(spaceFree, verif));
+  send(checkReply + "\n");
+  if (checkReply == "1") {
+    if (verif > 0) {
+      --verif;
+      expect(valid(line, column, value, board) ? kBravo : kClash);
+    } else {
+      expect(kNoChecks);
+    }
+    scor -= kCheckCost;
+  }
+  if (!marks_[line][column] && board[line][column] == 0) {
+    board[line][column] = value;
+    --spaceFree;
+  }
+  expectBoard();
+  afterMove();
+}
+
+void Player::erase(int line, int column) {
+  send("2\n");
+  expect(kErasePrompt);
+  send(std::to_string(line + 1) + " " + std::to_string(column + 1) + "\n");
+  if (marks_[line][column] || board[line][column] == 0) {
+    expect(kRefusedErase);
+  } else {
+    board[line][column] = 0;
+    ++spaceFree;
+  }
+  scor -= kEraseCost;
+  expectBoard();
+  afterMove();
+}
+
+void Player::solve(bool detours) {
+  for (const auto& [line, column] : emptyCells(board)) {
+    if (detours) {
+      add(line, column, wrongValue(line, column), "1");
+      erase(line, column);
+      erase(line, column);
+      detours = false;
+    }
+    add(line, column, startingGrid()[line][column], "2");
+  }
+  if (!solved_) throw Mismatch("a full board not taken as solved");
+}
+
+void Player::playAgain(bool again) {
+  send(again ? "1\n" : "2\n");
+  solved_ = false;
+}
+
+int Player::wrongValue(int line, int column) const {
+  for (int value : board[line]) {
+    if (value != 0) return value;
+  }
+  return startingGrid()[line][column] % kGridSize + 1;
+}
+
+void Player::expectBoard() {
+  expect(shown(board));
+  ++boards;
+  lastShown = board;
+  expectStepFile();
+}
+
+// The step file is written before the board reaches the screen.
+void Player::expectStepFile() {
+  if (!stepFileWorks_) return;
+  const std::string text = shown(board);
+  if (readFile(stepFile_) != "Pas nou\n\n" + text.substr(0, text.size() - 1)) {
+    throw Mismatch("the step file does not hold the board shown");
+  }
+}
+
+void Player::afterMove() {
+  if (checkFinal(board, startingGrid())) {
+    solved_ = true;
+    expect(std::string(kCongratulations) + (scor > 0 ? scoreLine(scor) : "") +
+           std::string(kPlayAgain));
+  } else {
+    expect(kActions);
+  }
+}
+
+}  // namespace sudoku::testing
