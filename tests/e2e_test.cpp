@@ -217,93 +217,68 @@ std::string stepFileFor(const Grid& board) {
 // printing nothing after its input ends, the step file holding the last
 // board shown.
 TEST(FailureTable, EveryWait) {
-  using Step = std::function<void(Player&, Game&)>;
-  const auto firstEmpty = [](const Player& player) {
-    return emptyCells(player.board).front();
+  using Step = std::function<void(Player&)>;
+  // The player's own reply, then exactly what the game answers.
+  const auto then = [](Step before, std::string reply, std::string answer) {
+    return [=](Player& player) {
+      before(player);
+      player.send(reply);
+      player.expect(answer);
+    };
   };
-  const Step toActions = [](Player& player, Game&) {
+  const Step start = [](Player& player) { player.expect(kSignIn); };
+  const Step signedIn = [](Player& player) { player.signIn(); };
+  const Step atActions = [](Player& player) {
     player.signIn();
     player.chooseLevel(1);
   };
+  // The first empty cell, asked for with the value 1.
+  const auto addOne = [](const Player& player) {
+    const auto [line, column] = emptyCells(player.board).front();
+    return std::to_string(line + 1) + " " + std::to_string(column + 1) + " 1\n";
+  };
+  const std::string title(kTitle);
+  const std::string actions(kActions);
+  const std::string range(kRange);
+
   const struct {
     const char* wait;
     Step reach;
-    Step notANumber;
+    std::string reply;  // no number
+    // What the game answers it; may update the player's model.
+    std::function<std::string(Player&)> answer;
   } cases[] = {
-      {"the name",
-       [](Player&, Game& game) { ASSERT_TRUE(game.expect(kSignIn)); },
-       [](Player&, Game& game) {
-         game.send("?!\n");
-         ASSERT_TRUE(game.expect(kTitle));
-       }},
-      {"the main menu", [](Player& player, Game&) { player.signIn(); },
-       [](Player&, Game& game) {
-         game.send("x\n");
-         ASSERT_TRUE(
-             game.expect(std::string(kMainWrong) + std::string(kTitle)));
-       }},
-      {"the level menu",
-       [](Player& player, Game& game) {
-         player.signIn();
-         game.send("1\n");
-         ASSERT_TRUE(game.expect(kLevels));
-       },
-       [](Player&, Game& game) {
-         game.send("x\n");
-         ASSERT_TRUE(
-             game.expect(std::string(kLevelWrong) + std::string(kTitle)));
-       }},
-      {"the action menu", toActions,
-       [](Player&, Game& game) {
-         game.send("x\n");
-         ASSERT_TRUE(
-             game.expect(std::string(kActionWrong) + std::string(kActions)));
-       }},
-      {"the add numbers",
-       [&](Player& player, Game& game) {
-         toActions(player, game);
-         game.send("1\n");
-         ASSERT_TRUE(game.expect(kAddPrompt));
-       },
-       [](Player&, Game& game) {
-         game.send("x 1 1\n");
-         ASSERT_TRUE(
-             game.expect(std::string(kRange) + std::string(kAddPrompt)));
-       }},
+      {"the name", start, "?!\n", [&](Player&) { return title; }},
+      {"the main menu", signedIn, "x\n",
+       [&](Player&) { return std::string(kMainWrong) + title; }},
+      {"the level menu", then(signedIn, "1\n", std::string(kLevels)), "x\n",
+       [&](Player&) { return std::string(kLevelWrong) + title; }},
+      {"the action menu", atActions, "x\n",
+       [&](Player&) { return std::string(kActionWrong) + actions; }},
+      {"the add numbers", then(atActions, "1\n", std::string(kAddPrompt)),
+       "x 1 1\n", [&](Player&) { return range + std::string(kAddPrompt); }},
       {"the check question",
-       [&](Player& player, Game& game) {
-         toActions(player, game);
-         const auto [line, column] = firstEmpty(player);
-         game.send("1\n" + std::to_string(line + 1) + " " +
-                   std::to_string(column + 1) + " 1\n");
-         ASSERT_TRUE(
-             game.expect(std::string(kAddPrompt) + freeAndOffer(10, 3)));
+       [&](Player& player) {
+         atActions(player);
+         player.send("1\n" + addOne(player));
+         player.expect(std::string(kAddPrompt) + freeAndOffer(10, 3));
        },
-       [&](Player& player, Game& game) {
+       "x\n",
+       [&](Player& player) {
          // Goes on without a check: the value is put and the board shown.
-         const auto [line, column] = firstEmpty(player);
-         game.send("x\n");
+         const auto [line, column] = emptyCells(player.board).front();
          player.board[line][column] = 1;
-         ASSERT_TRUE(game.expect(shown(player.board) + std::string(kActions)));
          player.lastShown = player.board;
+         return shown(player.board) + actions;
        }},
-      {"the erase numbers",
-       [&](Player& player, Game& game) {
-         toActions(player, game);
-         game.send("2\n");
-         ASSERT_TRUE(game.expect(kErasePrompt));
-       },
-       [](Player&, Game& game) {
-         game.send("x 1\n");
-         ASSERT_TRUE(
-             game.expect(std::string(kRange) + std::string(kErasePrompt)));
-       }},
+      {"the erase numbers", then(atActions, "2\n", std::string(kErasePrompt)),
+       "x 1\n", [&](Player&) { return range + std::string(kErasePrompt); }},
       {"the play-again question",
-       [&](Player& player, Game& game) {
-         toActions(player, game);
+       [&](Player& player) {
+         atActions(player);
          player.solve(false);
        },
-       [](Player&, Game& game) { game.send("x\n"); }},
+       "x\n", [](Player&) { return std::string(); }},
   };
   for (const auto& c : cases) {
     for (const bool endOfInput : {true, false}) {
@@ -313,9 +288,10 @@ TEST(FailureTable, EveryWait) {
       ScopedTempDir folder;
       Game game(folder.path());
       Player player(game, folder.path() / "WriteEasy.txt");
-      ASSERT_NO_FATAL_FAILURE(c.reach(player, game));
+      c.reach(player);
       if (!endOfInput) {
-        ASSERT_NO_FATAL_FAILURE(c.notANumber(player, game));
+        player.send(c.reply);
+        player.expect(c.answer(player));
       }
       game.closeInput();
       EXPECT_EQ(game.readToEnd(), "");
