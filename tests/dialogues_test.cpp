@@ -95,10 +95,7 @@ TEST_F(DialoguesTest, Add) {
     EXPECT_EQ(verif, c.verif) << c.name;
     EXPECT_EQ(scor, c.scor) << c.name;
     EXPECT_EQ(spaceFree, c.spaceFree) << c.name;
-    EXPECT_EQ(
-        scripted.stepFileText(),
-        "Pas nou\n\n" + shown(expected).substr(0, shown(expected).size() - 1))
-        << c.name;
+    EXPECT_EQ(scripted.stepFileText(), testing::saved(expected)) << c.name;
   }
 }
 

@@ -21,8 +21,6 @@ namespace {
 using namespace texts;
 namespace fs = std::filesystem;
 
-constexpr std::size_t kBoardBytes = 13 * 26;
-
 // The built game, with output checked byte for byte.
 class Game : public GameProcess {
  public:
@@ -144,7 +142,7 @@ TEST_F(EndToEnd, FirstBoardAndActionMenu) {
     game.send(step.reply);
     ASSERT_TRUE(game.expect(step.answer)) << "after " << step.reply;
   }
-  EXPECT_EQ(stepFile(), "Pas nou\n\n" + board.substr(0, board.size() - 1));
+  EXPECT_EQ(stepFile(), saved(player.board));
   expectQuietEnd();
   EXPECT_EQ(filesInFolder(),
             (std::vector<std::string>{"Jucator", "WriteEasy.txt"}));
@@ -204,12 +202,6 @@ TEST_F(EndToEnd, EndOfInputWhileSigningIn) {
     }
     EXPECT_EQ(files, c.files);
   }
-}
-
-// The step file's text for `board`.
-std::string stepFileFor(const Grid& board) {
-  const std::string text = shown(board);
-  return "Pas nou\n\n" + text.substr(0, text.size() - 1);
 }
 
 // At every place the game waits: what input ending there does, and what a
@@ -296,9 +288,8 @@ TEST(FailureTable, EveryWait) {
       game.closeInput();
       EXPECT_EQ(game.readToEnd(), "");
       EXPECT_EQ(game.wait(), 0);
-      EXPECT_EQ(
-          readFile(folder.path() / "WriteEasy.txt"),
-          player.lastShown ? stepFileFor(*player.lastShown) : "<missing>");
+      EXPECT_EQ(readFile(folder.path() / "WriteEasy.txt"),
+                player.lastShown ? saved(*player.lastShown) : "<missing>");
     }
   }
 }

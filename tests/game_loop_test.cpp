@@ -92,8 +92,7 @@ TEST(GameLoop, MenuRepliesWithoutAMove) {
   EXPECT_EQ(game.scripted.output(),
             shown(puzzle) + menu + std::string(kActionWrong) + menu +
                 shown(puzzle) + menu + std::string(kActionHelp) + menu);
-  EXPECT_EQ(game.scripted.stepFileText(),
-            "Pas nou\n\n" + shown(puzzle).substr(0, shown(puzzle).size() - 1));
+  EXPECT_EQ(game.scripted.stepFileText(), testing::saved(puzzle));
 }
 
 // Each replay cuts as many cells as puzzles were started before it, from the

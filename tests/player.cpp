@@ -9,8 +9,6 @@ using namespace texts;
 
 namespace {
 
-constexpr std::size_t kBoardBytes = 13 * 26;
-
 // The grid a console printout shows; the text must be a printout exactly.
 Grid parseBoard(const std::string& text) {
   Grid parsed{};
@@ -163,8 +161,7 @@ void Player::expectBoard() {
 // The step file is written before the board reaches the screen.
 void Player::expectStepFile() {
   if (!stepFileWorks_) return;
-  const std::string text = shown(board);
-  if (readFile(stepFile_) != "Pas nou\n\n" + text.substr(0, text.size() - 1)) {
+  if (readFile(stepFile_) != saved(board)) {
     throw Mismatch("the step file does not hold the board shown");
   }
 }

@@ -66,6 +66,10 @@ std::string shown(const Grid& matrix) {
   return std::string(BoardText(matrix).console());
 }
 
+std::string saved(const Grid& matrix) {
+  return std::string(BoardText(matrix).stepFile());
+}
+
 std::string fillReplies(const Board& board) {
   std::string replies;
   for (const auto& [line, column] : emptyCells(board.matrix)) {

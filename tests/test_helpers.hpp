@@ -65,8 +65,12 @@ class ScriptedConsole {
   Console console_;
 };
 
-// The console printout of `matrix`.
+// The console printout of `matrix`, and its length.
 std::string shown(const Grid& matrix);
+inline constexpr std::size_t kBoardBytes = 13 * 26;
+
+// The step file's text after `matrix` was printed.
+std::string saved(const Grid& matrix);
 
 // Replies that fill every empty cell of `board` with its solution through the
 // add dialogue, without checks.
