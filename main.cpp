@@ -1,12 +1,19 @@
 #include <ctime>
-#include <iostream>
+#include <istream>
+#include <ostream>
 
+#include "board/file_system.hpp"
+#include "game/console_io.hpp"
 #include "game/play.hpp"
 
 int main() {
-  // The game flushes before every wait; unsynced streams keep each flush to
-  // one write and each wait to one read.
-  std::ios::sync_with_stdio(false);
-  return sudoku::playGame(std::cin, std::cout,
+  sudoku::guardSaves();
+  // The console's own buffers: each wait costs one write and one read, and a
+  // failing stream ends the game instead of aborting or going on blind.
+  sudoku::ConsoleInput input;
+  sudoku::ConsoleOutput output;
+  std::istream in(&input);
+  std::ostream out(&output);
+  return sudoku::playGame(in, out,
                           [] { return std::int64_t{std::time(nullptr)}; });
 }

@@ -1,7 +1,8 @@
 #include "game/login.hpp"
 
 #include <filesystem>
-#include <fstream>
+
+#include "board/file_system.hpp"
 
 namespace sudoku {
 
@@ -19,8 +20,7 @@ bool isPlainFileName(const std::string& name) {
 
 void createPlayerFile(const std::string& name) {
   if (!isPlainFileName(name)) return;
-  // Opened for appending, which creates the file but never truncates one.
-  std::ofstream(name, std::ios::out | std::ios::app);
+  createNewFile(name);
 }
 
 }  // namespace sudoku

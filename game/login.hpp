@@ -14,9 +14,10 @@ void login(Console& console);
 // empty, no folder separator, no NUL, not "." or "..".
 bool isPlainFileName(const std::string& name);
 
-// Creates the empty player file `name` in the working directory, leaving a
-// file that exists untouched. A name that is not plain, or that the file
-// system refuses, creates nothing, in silence.
+// Creates the empty player file `name` in the working directory. A name that
+// is not plain, that anything already stands under (a file, a folder, a link,
+// a FIFO), or that the file system refuses creates nothing and touches
+// nothing, in silence.
 void createPlayerFile(const std::string& name);
 
 }  // namespace sudoku

@@ -16,9 +16,12 @@ int playGame(std::istream& in, std::ostream& out, const Clock& clock,
     read_menu(console, board);
   } catch (const InputEnded&) {
     // Everything shown was flushed before the read that found the end.
+  } catch (const InputFailed&) {
+    return kExitInputFailed;
+  } catch (const OutputFailed&) {
+    return kExitOutputFailed;
   }
-  out.flush();
-  return 0;
+  return out.flush() ? kExitPlayed : kExitOutputFailed;
 }
 
 }  // namespace sudoku

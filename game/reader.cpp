@@ -17,11 +17,15 @@ bool isDigit(int c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
+void Reader::flush() {
+  if (!out_.flush()) throw OutputFailed{};
+}
+
 Reader::Reader(std::istream& in, std::ostream& out)
     : in_(*in.rdbuf()), out_(out) {}
 
 int Reader::readNumber() {
-  out_.flush();
+  flush();
   int c = in_.sbumpc();
   while (isSpace(c)) c = in_.sbumpc();
   if (c == Traits::eof()) throw InputEnded{};
@@ -49,7 +53,7 @@ int Reader::readNumber() {
 }
 
 std::string Reader::readLine() {
-  out_.flush();
+  flush();
   int c = in_.sbumpc();
   if (c == Traits::eof()) throw InputEnded{};
   std::string line;

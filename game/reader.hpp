@@ -10,12 +10,18 @@ namespace sudoku {
 // then stops at once, printing nothing more.
 struct InputEnded {};
 
+// Thrown when standard input can't be read, or when what was printed can't
+// be written out; the game then ends at once, printing nothing more.
+struct InputFailed {};
+struct OutputFailed {};
+
 // What a reply that is not a whole number reads as. No question accepts it,
 // so every menu and dialogue treats such a reply as a wrong number.
 inline constexpr int kNotANumber = 0;
 
 // Reads the player's replies. Everything written to `out` is flushed before
-// each reply is read, so a prompt is always on screen while the game waits.
+// each reply is read, so a prompt is always on screen while the game waits;
+// a flush that fails throws OutputFailed, and so no reply is read after it.
 class Reader {
  public:
   Reader(std::istream& in, std::ostream& out);
@@ -34,6 +40,8 @@ class Reader {
   static constexpr std::size_t kLongestLine = 4096;
 
  private:
+  void flush();
+
   std::streambuf& in_;
   std::ostream& out_;
 };

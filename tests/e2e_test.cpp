@@ -11,6 +11,7 @@
 #include <optional>
 #include <thread>
 
+#include "tests/e2e_game.hpp"
 #include "tests/player.hpp"
 #include "tests/process.hpp"
 #include "tests/test_helpers.hpp"
@@ -20,21 +21,6 @@ namespace {
 
 using namespace texts;
 namespace fs = std::filesystem;
-
-// The built game, with output checked byte for byte.
-class Game : public GameProcess {
- public:
-  explicit Game(const fs::path& folder)
-      : GameProcess(folder, {SUDOKU_BINARY}) {}
-
-  // Reads as many bytes as `expected` holds and compares them.
-  ::testing::AssertionResult expect(std::string_view expected) {
-    const std::string got = read(expected.size());
-    if (got == expected) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "expected\n[" << expected << "]\ngot\n[" << got << "]";
-  }
-};
 
 // The game's folder sits inside a folder of its own, so that anything
 // written outside the game's folder shows.

@@ -23,13 +23,14 @@ int remainingMs(Clock::time_point deadline) {
 }  // namespace
 
 GameProcess::GameProcess(const std::filesystem::path& folder,
-                         const std::vector<std::string>& command) {
+                         const std::vector<std::string>& command,
+                         const std::function<void()>& inChild) {
   std::vector<char*> argv;
   for (const auto& word : command)
     argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
   // A game that ends before reading all we typed must not kill the test.
-  signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGPIPE, SIG_IGN);
   int toGame[2];
   int fromGame[2];
   if (pipe(toGame) != 0 || pipe(fromGame) != 0) return;
@@ -42,6 +43,8 @@ GameProcess::GameProcess(const std::filesystem::path& folder,
     close(fromGame[0]);
     close(fromGame[1]);
     if (chdir(folder.c_str()) != 0) _exit(127);
+    ::signal(SIGPIPE, SIG_DFL);
+    if (inChild) inChild();
     execvp(argv[0], argv.data());
     _exit(127);
   }
@@ -118,6 +121,8 @@ int GameProcess::wait(rusage* usage) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -2;
+  signal_ = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
+  core_ = WIFSIGNALED(raw) && WCOREDUMP(raw);
   return status_ >= 0 ? status_ : -1;
 }
 

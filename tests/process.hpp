@@ -1,12 +1,14 @@
 #pragma once
 
-#include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sudoku::testing {
 
@@ -15,9 +17,12 @@ namespace sudoku::testing {
 // that is never flushed fails a test instead of hanging it.
 class GameProcess {
  public:
-  // Runs `command` (the program and its arguments).
+  // Runs `command` (the program and its arguments) as a shell would, with
+  // SIGPIPE at its default. `inChild`, if given, runs in the new process
+  // just before the program starts: to set a limit or replace a stream.
   GameProcess(const std::filesystem::path& folder,
-              const std::vector<std::string>& command);
+              const std::vector<std::string>& command,
+              const std::function<void()>& inChild = {});
   ~GameProcess();
   GameProcess(const GameProcess&) = delete;
   GameProcess& operator=(const GameProcess&) = delete;
@@ -35,6 +40,12 @@ class GameProcess {
   // Waits for the game to end; its exit status, or -1 if a signal or the
   // time limit ended it. `usage`, if given, receives what the program used.
   int wait(rusage* usage = nullptr);
+  // After wait(): the signal that ended the program, or 0 if none did.
+  int signal() const { return signal_; }
+  // Whether the program left a core dump behind.
+  bool dumpedCore() const { return core_; }
+
+  pid_t pid() const { return pid_; }
 
   static constexpr std::chrono::seconds kPatience{20};
 
@@ -43,6 +54,8 @@ class GameProcess {
   int input_ = -1;
   int output_ = -1;
   int status_ = -1;
+  int signal_ = 0;
+  bool core_ = false;
 };
 
 }  // namespace sudoku::testing

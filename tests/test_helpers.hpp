@@ -39,6 +39,9 @@ class ScopedTempDir {
 // The whole contents of a file, or "<missing>" when it can't be read.
 std::string readFile(const std::filesystem::path& path);
 
+// The names in `folder`, sorted.
+std::vector<std::string> listFolder(const std::filesystem::path& folder);
+
 // The clock every in-process test uses, so blanking draws the same cells.
 inline constexpr std::int64_t kFixedSeconds = 1765000000;
 inline const Clock kFixedClock = [] { return kFixedSeconds; };

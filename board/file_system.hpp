@@ -1,0 +1,32 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+// The few file operations the game makes, each of which differs by platform.
+// None of them follows a symbolic link, opens a file that exists or waits on
+// a FIFO or a device.
+namespace sudoku {
+
+// Creates `path` as a new, empty file with the bits of a newly created file.
+// Returns false, creating nothing and touching nothing, when anything at all
+// stands under that name or the file system refuses it.
+bool createNewFile(const std::filesystem::path& path);
+
+// Replaces `target` whole with `text`: writes a new temporary file beside it,
+// under a name no file has, and renames it over `target`. A reader sees the
+// old text or the new one. On any failure `target` stays as it was, no
+// temporary file is left, and false is returned.
+bool replaceFile(const std::filesystem::path& target, std::string_view text);
+
+// The name the first save of this process tries for the temporary file
+// beside `target`; later tries, if it is taken, are random.
+std::filesystem::path firstTemporaryName(const std::filesystem::path& target);
+
+// For the game's process, once at start: a file-size limit fails a save
+// instead of killing the game, and an interrupt, termination or hang-up
+// (each unless it was ignored at start) removes the temporary file being
+// written before it ends the game as that signal does.
+void guardSaves();
+
+}  // namespace sudoku
