@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -164,6 +165,38 @@ TEST_F(EndToEnd, WholeGameAtLevelThree) {
   player.playAgain(false);
   EXPECT_EQ(game.readToEnd(), "");
   EXPECT_EQ(game.wait(), 0);
+}
+
+// Each level's first puzzle has its own count of empty cells, written out
+// here, and is the puzzle that blanking cuts for one of the calendar's seconds
+// between the game's start and that board.
+TEST(Levels, FirstPuzzleIsCutForTheTimeOfDay) {
+  const struct {
+    int level;
+    int count;
+  } cases[] = {{1, 10}, {2, 20}, {3, 30}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("level " + std::to_string(c.level));
+    ScopedTempDir folder;
+    const std::int64_t started = std::time(nullptr);
+    Game game(folder.path());
+    Player player(game, folder.path() / "WriteEasy.txt");
+    ASSERT_NO_THROW({
+      player.signIn();
+      player.send("1\n");
+      player.expect(kLevels);
+      player.send(std::to_string(c.level) + "\n");
+      player.startPuzzle(c.count);
+    });
+    const std::int64_t shownAt = std::time(nullptr);
+    bool cutThen = false;
+    for (std::int64_t second = started; second <= shownAt; ++second) {
+      Board board = startingBoard();
+      random(board, c.count, [second] { return second; });
+      cutThen = cutThen || board.matrix == player.board;
+    }
+    EXPECT_TRUE(cutThen);
+  }
 }
 
 TEST_F(EndToEnd, EndOfInputWhileSigningIn) {

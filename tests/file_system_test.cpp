@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
-#include <functional>
 
 #include "tests/test_helpers.hpp"
 
@@ -15,62 +13,13 @@ namespace sudoku {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::describe;
+using testing::kPlanted;
 using testing::listFolder;
+using testing::newFileMode;
+using testing::permissions;
 using testing::readFile;
 using testing::ScopedTempDir;
-
-mode_t currentUmask() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return mask;
-}
-
-mode_t permissions(const fs::path& path) {
-  struct stat status {};
-  lstat(path.c_str(), &status);
-  return status.st_mode & 07777;
-}
-
-// What may stand under a name before the game takes it, each planted at
-// `name` in the game's folder, with a file outside it that a link reaches.
-struct Planted {
-  const char* what;
-  std::function<void(const fs::path& name, const fs::path& outside)> plant;
-};
-
-const Planted kPlanted[] = {
-    {"a file",
-     [](const fs::path& name, const fs::path&) {
-       std::ofstream(name) << "continut vechi";
-     }},
-    {"a hard link",
-     [](const fs::path& name, const fs::path& outside) {
-       fs::create_hard_link(outside, name);
-     }},
-    {"a link to a file outside",
-     [](const fs::path& name, const fs::path& outside) {
-       fs::create_symlink(outside, name);
-     }},
-    {"a dangling link",
-     [](const fs::path& name, const fs::path& outside) {
-       fs::create_symlink(outside.parent_path() / "absent", name);
-     }},
-    {"a FIFO",
-     [](const fs::path& name, const fs::path&) {
-       ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
-     }},
-    {"a folder",
-     [](const fs::path& name, const fs::path&) { fs::create_directory(name); }},
-};
-
-// Everything about a name that a write through it would change.
-std::string describe(const fs::path& path) {
-  const auto status = fs::symlink_status(path);
-  std::string text = std::to_string(static_cast<int>(status.type()));
-  if (fs::is_symlink(status)) text += " -> " + fs::read_symlink(path).string();
-  if (fs::is_regular_file(status)) text += " " + readFile(path);
-  return text;
-}
 
 class Planting : public ::testing::Test {
  protected:
@@ -100,7 +49,7 @@ TEST_F(Planting, NewFileIsCreatedOnlyUnderAFreeName) {
   ScopedTempDir folder;
   ASSERT_TRUE(createNewFile(folder.path() / "Ana"));
   EXPECT_EQ(readFile(folder.path() / "Ana"), "");
-  EXPECT_EQ(permissions(folder.path() / "Ana"), 0666 & ~currentUmask());
+  EXPECT_EQ(permissions(folder.path() / "Ana"), newFileMode());
 }
 
 // Whatever holds the name a save would take first is passed over, untouched,
@@ -132,7 +81,7 @@ TEST_F(Planting, SaveReplacesALinkNotItsTarget) {
   ASSERT_TRUE(replaceFile(target, "tabla"));
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
   EXPECT_EQ(readFile(target), "tabla");
-  EXPECT_EQ(permissions(target), 0666 & ~currentUmask());
+  EXPECT_EQ(permissions(target), newFileMode());
   expectOutsideUntouched();
 }
 

@@ -58,7 +58,7 @@ GameProcess::GameProcess(const std::filesystem::path& folder,
 
 GameProcess::~GameProcess() {
   closeInput();
-  if (output_ >= 0) close(output_);
+  closeOutput();
   if (pid_ > 0 && status_ == -1) {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
@@ -79,11 +79,16 @@ void GameProcess::closeInput() {
   input_ = -1;
 }
 
+void GameProcess::closeOutput() {
+  if (output_ >= 0) close(output_);
+  output_ = -1;
+}
+
 std::string GameProcess::read(std::size_t count) {
   std::string text;
   const auto deadline = Clock::now() + kPatience;
   char buffer[4096];
-  while (text.size() < count) {
+  while (text.size() < count && output_ >= 0) {
     pollfd ready{output_, POLLIN, 0};
     const int polled = poll(&ready, 1, remainingMs(deadline));
     if (polled < 0 && errno == EINTR) continue;

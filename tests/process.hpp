@@ -31,6 +31,8 @@ class GameProcess {
   void send(std::string_view text);
   // Ends the game's input, as Ctrl-D or the end of a script does.
   void closeInput();
+  // Stops reading the game, as a pipeline whose reader quit does.
+  void closeOutput();
 
   // Reads exactly `count` bytes, or fewer if the output ends or the time runs
   // out.

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "board/blanking.hpp"
 #include "board/grid.hpp"
@@ -41,6 +42,25 @@ std::string readFile(const std::filesystem::path& path);
 
 // The names in `folder`, sorted.
 std::vector<std::string> listFolder(const std::filesystem::path& folder);
+
+// Something that may already stand under a name the game writes: planted at
+// `name`, with `outside` a file elsewhere that links and hard links reach.
+struct Planted {
+  const char* what;
+  void (*plant)(const std::filesystem::path& name,
+                const std::filesystem::path& outside);
+};
+// A file, a hard link, a link to a file, a dangling link, a FIFO, a folder.
+extern const std::vector<Planted> kPlanted;
+
+// Everything about `path` that a write through it would change: its type,
+// where it links to, and a regular file's contents.
+std::string describe(const std::filesystem::path& path);
+
+// The bits a newly created file gets: 0666 less the umask.
+unsigned newFileMode();
+// The permission bits of `path` itself.
+unsigned permissions(const std::filesystem::path& path);
 
 // The clock every in-process test uses, so blanking draws the same cells.
 inline constexpr std::int64_t kFixedSeconds = 1765000000;

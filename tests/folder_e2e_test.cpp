@@ -1,0 +1,293 @@
+// The built game in a folder that others use too: whatever stands under the
+// names it writes, a second game in the same folder, a file-size limit and
+// signals at any moment. It changes no file but its own, leaves no temporary
+// file, and the step file always holds a whole board.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "board/file_system.hpp"
+#include "tests/e2e_game.hpp"
+#include "tests/player.hpp"
+#include "tests/test_helpers.hpp"
+
+namespace sudoku::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+
+// The game's folder and, beside it, a folder with a file that planted links
+// reach; anything written outside the game's folder shows there.
+class Folder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directory(game());
+    fs::create_directory(outer_.path() / "outside");
+    std::ofstream(outsideFile()) << "al altcuiva";
+  }
+  fs::path game() const { return outer_.path() / "game"; }
+  fs::path outsideFile() const { return outer_.path() / "outside" / "file"; }
+  fs::path stepFile() const { return game() / "WriteEasy.txt"; }
+
+  void expectOutsideUntouched() const {
+    EXPECT_EQ(listFolder(outer_.path()), (Names{"game", "outside"}));
+    EXPECT_EQ(listFolder(outer_.path() / "outside"), Names{"file"});
+    EXPECT_EQ(readFile(outsideFile()), "al altcuiva");
+  }
+
+  ScopedTempDir outer_;
+};
+
+// A short game as "Ana": a board, a move and a redraw, then input ends.
+void playShortGame(Player& player) {
+  player.signIn("Ana");
+  player.chooseLevel(1);
+  const auto [line, column] = emptyCells(player.board).front();
+  player.add(line, column, startingGrid()[line][column], "2");
+  player.send("3\n");
+  player.expect(shown(player.board) + std::string(texts::kActions));
+  player.scor = kStartScore;
+}
+
+// Each kind of thing planted under each name the game writes: the player's
+// name, the temporary name an older game used, and the one this game tries
+// first. It stays as it was, and the game plays on unchanged.
+TEST_F(Folder, PlantedNamesAreLeftAlone) {
+  const struct {
+    const char* which;
+    std::function<fs::path(const GameProcess&)> name;
+  } names[] = {
+      {"the player's name", [&](const GameProcess&) { return game() / "Ana"; }},
+      {"a fixed temporary name",
+       [&](const GameProcess&) { return game() / "WriteEasy.txt.tmp"; }},
+      {"the game's own temporary name",
+       [&](const GameProcess& process) {
+         return game() /
+                ("WriteEasy.txt." + std::to_string(process.pid()) + ".tmp");
+       }},
+  };
+  for (const auto& name : names) {
+    for (const auto& planted : kPlanted) {
+      SCOPED_TRACE(std::string(planted.what) + " under " + name.which);
+      fs::remove_all(game());
+      fs::create_directory(game());
+      Game process(game());
+      // The game waits at sign-in, before any file is written.
+      const fs::path path = name.name(process);
+      planted.plant(path, outsideFile());
+      const std::string before = describe(path);
+      Player player(process, stepFile());
+      ASSERT_NO_THROW(playShortGame(player));
+      process.closeInput();
+      EXPECT_EQ(process.readToEnd(), "");
+      EXPECT_EQ(process.wait(), 0);
+      EXPECT_EQ(describe(path), before);
+      Names expected = {"Ana", "WriteEasy.txt", path.filename().string()};
+      std::sort(expected.begin(), expected.end());
+      expected.erase(std::unique(expected.begin(), expected.end()),
+                     expected.end());
+      EXPECT_EQ(listFolder(game()), expected);
+      EXPECT_EQ(permissions(stepFile()), newFileMode());
+      if (path.filename() != "Ana") {
+        EXPECT_EQ(permissions(game() / "Ana"), newFileMode());
+      }
+      expectOutsideUntouched();
+    }
+  }
+}
+
+// The step file itself as a link: the link is replaced by the board, and
+// nothing is written where it pointed.
+TEST_F(Folder, StepFileAsALink) {
+  for (const fs::path& to :
+       {outsideFile(), outsideFile().parent_path() / "x"}) {
+    SCOPED_TRACE(to);
+    fs::remove_all(game());
+    fs::create_directory(game());
+    fs::create_symlink(to, stepFile());
+    Game process(game());
+    Player player(process, stepFile());
+    ASSERT_NO_THROW(playShortGame(player));
+    process.closeInput();
+    EXPECT_EQ(process.wait(), 0);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(stepFile())));
+    expectOutsideUntouched();
+  }
+}
+
+// Below the size of one board no save can succeed: the old step file stays,
+// no temporary file is left, and the screen shows the game unchanged.
+TEST_F(Folder, FileSizeLimitBelowOneBoard) {
+  std::ofstream(stepFile()) << "tabla veche";
+  Game process(game(), [] {
+    const rlimit limit{100, 100};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  Player player(process, stepFile(), /*stepFileWorks=*/false);
+  ASSERT_NO_THROW({
+    player.signIn("Ana");
+    player.chooseLevel(1);
+    player.solve(true);
+    player.playAgain(false);
+  });
+  EXPECT_EQ(process.readToEnd(), "");
+  EXPECT_EQ(process.wait(), 0);
+  EXPECT_EQ(process.signal(), 0);
+  EXPECT_EQ(readFile(stepFile()), "tabla veche");
+  EXPECT_EQ(listFolder(game()), (Names{"Ana", "WriteEasy.txt"}));
+}
+
+// Two games saving at once in one folder: a reader of the step file only ever
+// finds a whole board of one of them. Then, taking turns, every board each
+// game shows is in the file when it reaches the screen.
+TEST_F(Folder, TwoGamesInOneFolder) {
+  Game first(game());
+  Game second(game());
+  Player ana(first, stepFile());
+  Player bob(second, stepFile());
+  ASSERT_NO_THROW({
+    ana.signIn("Ana");
+    ana.chooseLevel(1);
+    bob.signIn("Bob");
+    bob.chooseLevel(3);
+  });
+  const Names boards = {saved(ana.board), saved(bob.board)};
+
+  std::atomic<bool> playing{true};
+  std::atomic<int> reads{0};
+  std::vector<std::string> strange;
+  std::thread reader([&] {
+    while (playing) {
+      const std::string text = readFile(stepFile());
+      ++reads;
+      if (text != boards[0] && text != boards[1] && strange.size() < 3) {
+        strange.push_back(text);
+      }
+    }
+  });
+  // Redraws typed ahead, each a save; the two screens are read at once.
+  constexpr int kRedraws = 1500;
+  const auto redrawn = [](const Player& player) {
+    std::string text;
+    for (int i = 0; i < kRedraws; ++i) {
+      text += shown(player.board) + std::string(texts::kActions);
+    }
+    return text;
+  };
+  std::string replies;
+  for (int i = 0; i < kRedraws; ++i) replies += "3\n";
+  ana.send(replies);
+  bob.send(replies);
+  std::string anaSaw;
+  std::thread anaScreen([&] { anaSaw = first.read(redrawn(ana).size()); });
+  const std::string bobSaw = second.read(redrawn(bob).size());
+  anaScreen.join();
+  playing = false;
+  reader.join();
+  EXPECT_TRUE(anaSaw == redrawn(ana));
+  EXPECT_TRUE(bobSaw == redrawn(bob));
+  EXPECT_GT(reads, 0);
+  EXPECT_EQ(strange, Names{});
+
+  ASSERT_NO_THROW({
+    ana.solve(true);
+    bob.solve(true);
+    ana.playAgain(true);
+    ana.startPuzzle(1);
+    bob.playAgain(false);
+    ana.solve(false);
+    ana.playAgain(false);
+  });
+  EXPECT_EQ(first.wait(), 0);
+  EXPECT_EQ(second.wait(), 0);
+  EXPECT_EQ(listFolder(game()), (Names{"Ana", "Bob", "WriteEasy.txt"}));
+}
+
+// Interrupt, termination and hang-up at the action menu end the game as
+// those signals do, the step file whole; one the game was started with
+// ignored (as under nohup) stays ignored.
+TEST_F(Folder, Signals) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const bool ignored : {false, true}) {
+      SCOPED_TRACE(std::string(strsignal(signal)) +
+                   (ignored ? ", ignored at start" : ""));
+      fs::remove_all(game());
+      fs::create_directory(game());
+      Game process(game(),
+                   [&] { ::signal(signal, ignored ? SIG_IGN : SIG_DFL); });
+      Player player(process, stepFile());
+      ASSERT_NO_THROW({
+        player.signIn("Ana");
+        player.chooseLevel(1);
+      });
+      kill(process.pid(), signal);
+      if (ignored) {
+        ASSERT_NO_THROW({
+          player.send("4\n");
+          player.expect(std::string(texts::kActionHelp) +
+                        std::string(texts::kActions));
+        });
+        process.closeInput();
+        EXPECT_EQ(process.wait(), 0);
+      } else {
+        EXPECT_EQ(process.wait(), -1);
+        EXPECT_EQ(process.signal(), signal);
+      }
+      EXPECT_EQ(readFile(stepFile()), saved(player.board));
+      EXPECT_EQ(listFolder(game()), (Names{"Ana", "WriteEasy.txt"}));
+    }
+  }
+}
+
+// SIGTERM at random moments while a script redraws the board without pause:
+// however the save was caught, no temporary file is left and the step file
+// holds the whole board.
+TEST_F(Folder, TerminatedAtRandomMoments) {
+  std::mt19937 random(std::random_device{}());
+  std::string script = "Ana\n1\n1\n";
+  for (int i = 0; i < 20000; ++i) script += "3\n";
+  int terminated = 0;
+  for (int run = 0; run < 40; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    fs::remove_all(game());
+    fs::create_directory(game());
+    Game process(game());
+    std::thread typist([&] { process.send(script); });
+    std::thread screen([&] { process.readToEnd(); });
+    std::this_thread::sleep_for(std::chrono::microseconds(
+        std::uniform_int_distribution<int>(2000, 30000)(random)));
+    kill(process.pid(), SIGTERM);
+    const int status = process.wait();
+    typist.join();
+    process.closeInput();
+    screen.join();
+    if (process.signal() == SIGTERM) {
+      ++terminated;
+    } else {
+      EXPECT_EQ(status, 0);
+    }
+    Names others;
+    for (const auto& name : listFolder(game())) {
+      if (name != "Ana" && name != "WriteEasy.txt") others.push_back(name);
+    }
+    EXPECT_EQ(others, Names{});
+    if (fs::exists(stepFile())) {
+      const std::string text = readFile(stepFile());
+      EXPECT_EQ(text.size(), 9 + kBoardBytes - 1);
+      EXPECT_EQ(text.rfind("Pas nou\n\n+-------+", 0), 0u);
+    }
+  }
+  EXPECT_GT(terminated, 0);
+}
+
+}  // namespace
+}  // namespace sudoku::testing

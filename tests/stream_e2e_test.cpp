@@ -1,0 +1,118 @@
+// The built game on broken or unusual standard streams: it never crashes or
+// hangs; a stream it can't use ends it at once with the status the manual
+// names, and what it saved stays whole.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "game/play.hpp"
+#include "tests/e2e_game.hpp"
+#include "tests/player.hpp"
+#include "tests/test_helpers.hpp"
+
+namespace sudoku::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+
+// Puts `path`, opened with `flags`, in place of descriptor `fd`.
+void replaceStream(int fd, const char* path, int flags) {
+  const int opened = open(path, flags);
+  if (opened < 0) _exit(126);
+  dup2(opened, fd);
+  close(opened);
+}
+
+// The game's status, the signal that ended it, whether it dumped core, and
+// what it printed on the pipe.
+TEST(Streams, UnusableStreamsEndTheGame) {
+  const std::string prompt(texts::kSignIn);
+  const struct {
+    const char* what;
+    std::function<void()> inChild;
+    std::string shown;
+    int status;
+  } cases[] = {
+      {"closed input", [] { close(STDIN_FILENO); }, prompt, kExitInputFailed},
+      {"a folder as input", [] { replaceStream(STDIN_FILENO, ".", O_RDONLY); },
+       prompt, kExitInputFailed},
+      // What nohup leaves for a terminal's input.
+      {"input open only for writing",
+       [] { replaceStream(STDIN_FILENO, "/dev/null", O_WRONLY); }, prompt,
+       kExitInputFailed},
+      {"output to a full device",
+       [] { replaceStream(STDOUT_FILENO, "/dev/full", O_WRONLY); }, "",
+       kExitOutputFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir folder;
+    Game game(folder.path(), c.inChild);
+    game.send("Ana\n1\n1\n");
+    EXPECT_EQ(game.readToEnd(), c.shown);
+    EXPECT_EQ(game.wait(), c.status);
+    EXPECT_EQ(game.signal(), 0);
+    EXPECT_FALSE(game.dumpedCore());
+    EXPECT_EQ(listFolder(folder.path()), Names{});
+  }
+}
+
+// A parent may leave the game's input non-blocking; replies that come after
+// the game asked are waited for, and the game plays to its end as usual.
+TEST(Streams, NonBlockingInputWithLateReplies) {
+  ScopedTempDir folder;
+  Game game(folder.path(), [] { fcntl(STDIN_FILENO, F_SETFL, O_NONBLOCK); });
+  Player player(game, folder.path() / "WriteEasy.txt");
+  ASSERT_NO_THROW({
+    player.signIn("Ana");
+    player.chooseLevel(1);
+    player.solve(true);
+    player.playAgain(false);
+  });
+  EXPECT_EQ(game.readToEnd(), "");
+  EXPECT_EQ(game.wait(), kExitPlayed);
+}
+
+// The screen is a file that a size limit stops mid-game: the game ends with
+// the output status, and the step file holds the board whole.
+TEST(Streams, OutputFailingMidGame) {
+  ScopedTempDir folder;
+  ScopedTempDir screenFolder;
+  const fs::path screen = screenFolder.path() / "screen";
+  Game game(folder.path(), [&] {
+    replaceStream(STDOUT_FILENO, screen.c_str(), O_WRONLY | O_CREAT);
+    const rlimit limit{1000, 1000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  std::string replies = "Ana\n1\n1\n";
+  for (int i = 0; i < 10; ++i) replies += "3\n";
+  game.send(replies);
+  EXPECT_EQ(game.wait(), kExitOutputFailed);
+  EXPECT_EQ(game.signal(), 0);
+  const std::string shownText = readFile(screen);
+  EXPECT_LT(shownText.size(), 1001u);
+  // The board at the end of the title, the level menu and the prompt.
+  const std::size_t board = shownText.find("+-------+");
+  ASSERT_NE(board, std::string::npos);
+  EXPECT_EQ(readFile(folder.path() / "WriteEasy.txt"),
+            "Pas nou\n\n" + shownText.substr(board, kBoardBytes - 1));
+  EXPECT_EQ(listFolder(folder.path()), (Names{"Ana", "WriteEasy.txt"}));
+}
+
+// A reader that quits ends the game through SIGPIPE, as for any filter.
+TEST(Streams, ClosedPipeEndsTheGameBySigpipe) {
+  ScopedTempDir folder;
+  Game game(folder.path());
+  ASSERT_TRUE(game.expect(texts::kSignIn));
+  game.closeOutput();
+  game.send("Ana\n");
+  EXPECT_EQ(game.wait(), -1);
+  EXPECT_EQ(game.signal(), SIGPIPE);
+}
+
+}  // namespace
+}  // namespace sudoku::testing
