@@ -21,7 +21,7 @@ using Names = std::vector<std::string>;
 
 // Puts `path`, opened with `flags`, in place of descriptor `fd`.
 void replaceStream(int fd, const char* path, int flags) {
-  const int opened = open(path, flags);
+  const int opened = open(path, flags, 0600);
   if (opened < 0) _exit(126);
   dup2(opened, fd);
   close(opened);
