@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 // The few file operations the game makes, each of which differs by platform.
@@ -13,7 +14,13 @@ namespace sudoku {
 // stands under that name or the file system refuses it.
 bool createNewFile(const std::filesystem::path& path);
 
-// Replaces `target` whole with `text`: writes a new temporary file beside it,
+// The file in the working directory that a name typed at the console names:
+// its bytes as they are where file names are bytes; converted from the
+// console's code page where they are not. Empty if it can't be converted.
+std::filesystem::path pathFromConsole(const std::string& typed);
+
+// Replaces `target` whole with `text`, whose line breaks are written as the
+// platform's text files break lines: writes a new temporary file beside it,
 // under a name no file has, and renames it over `target`. A reader sees the
 // old text or the new one. On any failure `target` stays as it was, no
 // temporary file is left, and false is returned.

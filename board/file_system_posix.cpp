@@ -95,6 +95,10 @@ bool createNewFile(const std::filesystem::path& path) {
   return true;
 }
 
+std::filesystem::path pathFromConsole(const std::string& typed) {
+  return std::filesystem::path(typed);
+}
+
 std::filesystem::path firstTemporaryName(const std::filesystem::path& target) {
   // The process number keeps two games in one folder apart; it is read once,
   // as every save would otherwise cost a system call for it.

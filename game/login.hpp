@@ -11,8 +11,15 @@ namespace sudoku {
 void login(Console& console);
 
 // True when `name` can only name a file right in the working directory: not
-// empty, no folder separator, no NUL, not "." or "..".
+// empty, no folder separator, no NUL, not "." or ".."; and on Windows also
+// isWindowsFileName.
 bool isPlainFileName(const std::string& name);
+
+// Windows' own rules for a non-empty name of a file in the folder: no "\",
+// "/" or ":" (folders, drives, alternate data streams), no device name (CON,
+// PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, in any case, with or without an
+// extension), no dot or space at the end.
+bool isWindowsFileName(const std::string& name);
 
 // Creates the empty player file `name` in the working directory. A name that
 // is not plain, that anything already stands under (a file, a folder, a link,

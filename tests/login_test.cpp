@@ -54,9 +54,36 @@ TEST(Login, RefusesNamesOutsideTheFolder) {
                           std::filesystem::directory_iterator()),
             1);
   // A backslash separates folders only where the system says so.
-  EXPECT_EQ(isPlainFileName("a\\b"),
-            std::filesystem::path::preferred_separator == '/');
-  EXPECT_TRUE(isPlainFileName("...")) << "dots alone are a plain name";
+  const bool posix = std::filesystem::path::preferred_separator == '/';
+  EXPECT_EQ(isPlainFileName("a\\b"), posix);
+  EXPECT_EQ(isPlainFileName("..."), posix) << "dots alone";
+}
+
+}  // namespace
+}  // namespace sudoku
+
+namespace sudoku {
+namespace {
+
+// Windows' rules, checked on every platform: a name that Windows would take
+// as a folder, a drive, a stream or a device is refused.
+TEST(Login, WindowsFileNames) {
+  const struct {
+    const char* name;
+    bool plain;
+  } cases[] = {
+      {"Ana Maria", true}, {"a\\b", false},      {"C:x", false},
+      {"x:stream", false}, {"a/b", false},       {"CON", false},
+      {"con", false},      {"Con.txt", false},   {"nul.tar.gz", false},
+      {"AUX ", false},     {"aux  .txt", false}, {"PRN", false},
+      {"COM1", false},     {"lpt9.log", false},  {"COM0", true},
+      {"COM10", true},     {"LPT", true},        {"CONSOLA", true},
+      {"Ion.", false},     {"Ion ", false},      {"...", false},
+      {"Ion.txt", true},   {".Ion", true},       {"Ștefan", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(isWindowsFileName(c.name), c.plain) << c.name;
+  }
 }
 
 }  // namespace
