@@ -2,21 +2,63 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tests/process.hpp"
+#include "tests/test_helpers.hpp"
 
 namespace sudoku::testing {
 
-// The built game in `folder`, with output checked byte for byte.
+// The game the tests play: the one built beside them, or the command in
+// SUDOKU_GAME, its words separated by "|" (a Windows build under Wine).
+inline std::vector<std::string> gameCommand() {
+  const char* command = std::getenv("SUDOKU_GAME");
+  if (command == nullptr || *command == '\0') return {SUDOKU_BINARY};
+  std::vector<std::string> words;
+  std::string word;
+  for (const char* c = command;; ++c) {
+    if (*c == '|' || *c == '\0') {
+      words.push_back(word);
+      word.clear();
+      if (*c == '\0') break;
+    } else {
+      word += *c;
+    }
+  }
+  return words;
+}
+
+// Whether the game played is a Windows program (its command ends in ".exe"):
+// CR LF line breaks and Windows' rules for names.
+inline bool gameIsWindows() {
+  const std::string program = gameCommand().back();
+  return program.size() > 4 &&
+         program.compare(program.size() - 4, 4, ".exe") == 0;
+}
+
+// Leaves out a test whose subject Windows does not have (POSIX signals,
+// FIFOs, symbolic links, resource limits), by name, with the reason.
+#define SKIP_FOR_WINDOWS_GAME(reason)                               \
+  do {                                                              \
+    if (::sudoku::testing::gameIsWindows()) GTEST_SKIP() << reason; \
+  } while (false)
+
+// The step file's text, its line breaks read as "\n".
+inline std::string readStepFile(const std::filesystem::path& path) {
+  return fromText(readFile(path), gameIsWindows());
+}
+
+// The game in `folder`, with output checked byte for byte.
 class Game : public GameProcess {
  public:
   explicit Game(const std::filesystem::path& folder,
                 const std::function<void()>& inChild = {})
-      : GameProcess(folder, {SUDOKU_BINARY}, inChild) {}
+      : GameProcess(folder, gameCommand(), inChild, gameIsWindows()) {}
 
   // Reads as many bytes as `expected` holds and compares them.
   ::testing::AssertionResult expect(std::string_view expected) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <functional>
@@ -29,7 +30,7 @@ class EndToEnd : public ::testing::Test {
  protected:
   fs::path folder() const { return folder_; }
   fs::path stepFilePath() const { return folder() / "WriteEasy.txt"; }
-  std::string stepFile() const { return readFile(stepFilePath()); }
+  std::string stepFile() const { return readStepFile(stepFilePath()); }
 
   // The folders around the game hold nothing but the game's folder.
   void expectNothingOutside() const {
@@ -307,7 +308,7 @@ TEST(FailureTable, EveryWait) {
       game.closeInput();
       EXPECT_EQ(game.readToEnd(), "");
       EXPECT_EQ(game.wait(), 0);
-      EXPECT_EQ(readFile(folder.path() / "WriteEasy.txt"),
+      EXPECT_EQ(readStepFile(folder.path() / "WriteEasy.txt"),
                 player.lastShown ? saved(*player.lastShown) : "<missing>");
     }
   }
@@ -338,7 +339,7 @@ TEST_F(EndToEnd, StepFileIsAlwaysWhole) {
   std::vector<std::string> torn;
   std::thread poller([&] {
     while (!done) {
-      const std::string text = readFile(stepFilePath());
+      const std::string text = readStepFile(stepFilePath());
       if (text == "<missing>") continue;
       ++reads;
       const bool whole = text.size() == 9 + kBoardBytes - 1 &&
@@ -381,31 +382,49 @@ TEST_F(EndToEnd, EightyFourPuzzles) {
 }
 
 // Names that would reach outside the game's folder create nothing; others
-// name a file in it, and a file that exists keeps its contents.
+// name a file in it, and a file that exists keeps its contents. A Windows
+// game also refuses what Windows takes as a folder, a drive, a stream or a
+// device, and nothing appears on Wine's drive C.
 TEST_F(EndToEnd, PlayerNames) {
-  const bool backslashSeparates = fs::path::preferred_separator == '\\';
   const struct {
     std::string name;
-    std::vector<std::string> created;
+    bool posix;    // created by the Linux game
+    bool windows;  // created by the Windows game
   } cases[] = {
-      {"a/b", {}},
-      {"a\\b", backslashSeparates ? std::vector<std::string>{}
-                                  : std::vector<std::string>{"a\\b"}},
-      {"..", {}},
-      {".", {}},
-      {"../escaped", {}},
-      {(folder().parent_path() / "absolute").string(), {}},
-      {"Ana Maria Popescu", {"Ana Maria Popescu"}},
-      {std::string(4000, 'n'), {}},
-      {"existent", {"existent"}},
+      {"a/b", false, false},
+      {"a\\b", true, false},
+      {"..", false, false},
+      {".", false, false},
+      {"../escaped", false, false},
+      {(folder().parent_path() / "absolute").string(), false, false},
+      {"Ana Maria Popescu", true, true},
+      {"\xc8\x98tefan \xc4\x82\xc3\xae\xc3\xa2\xc8\x9b", true, true},
+      {std::string(4000, 'n'), false, false},
+      {"existent", false, false},
+      {"C:x", true, false},
+      {"x:flux", true, false},
+      {"CON", true, false},
+      {"com1.txt", true, false},
+      {"Lpt9", true, false},
+      {"Ion.", true, false},
+      {"Ion ", true, false},
   };
   game.closeInput();
   game.wait();
+  // Where a name like "C:x" would land under Wine.
+  const char* prefix = std::getenv("WINEPREFIX");
+  const fs::path driveC =
+      prefix != nullptr ? fs::path(prefix) / "drive_c" : fs::path();
+  const auto onDriveC = [&] {
+    return !driveC.empty() && fs::exists(driveC) ? listFolder(driveC)
+                                                 : std::vector<std::string>{};
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name.substr(0, 40));
     fs::remove_all(folder());
     fs::create_directories(folder() / "a");
     std::ofstream(folder() / "existent") << "continut";
+    const auto driveCBefore = onDriveC();
     Game process(folder());
     ASSERT_TRUE(process.expect(kSignIn));
     process.send(c.name + "\n");
@@ -414,12 +433,11 @@ TEST_F(EndToEnd, PlayerNames) {
     EXPECT_EQ(process.readToEnd(), "");
     EXPECT_EQ(process.wait(), 0);
     expectNothingOutside();
+    EXPECT_EQ(onDriveC(), driveCBefore);
     EXPECT_TRUE(fs::is_empty(folder() / "a"));
     EXPECT_EQ(readFile(folder() / "existent"), "continut");
     std::vector<std::string> expected = {"a", "existent"};
-    for (const auto& name : c.created) {
-      if (name != "existent") expected.push_back(name);
-    }
+    if (gameIsWindows() ? c.windows : c.posix) expected.push_back(c.name);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(filesInFolder(), expected);
   }

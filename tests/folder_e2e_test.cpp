@@ -16,6 +16,7 @@
 
 #include "board/file_system.hpp"
 #include "tests/e2e_game.hpp"
+#include "tests/planted.hpp"
 #include "tests/player.hpp"
 #include "tests/test_helpers.hpp"
 
@@ -77,7 +78,16 @@ TEST_F(Folder, PlantedNamesAreLeftAlone) {
   };
   for (const auto& name : names) {
     for (const auto& planted : kPlanted) {
-      SCOPED_TRACE(std::string(planted.what) + " under " + name.which);
+      // A Windows game under Wine has its own process numbers, and neither
+      // symbolic links nor FIFOs mean there what they mean here.
+      const std::string what = planted.what;
+      if (gameIsWindows() &&
+          (std::string(name.which) == "the game's own temporary name" ||
+           what.find("link to") != std::string::npos ||
+           what.find("dangling") != std::string::npos || what == "a FIFO")) {
+        continue;
+      }
+      SCOPED_TRACE(what + " under " + name.which);
       fs::remove_all(game());
       fs::create_directory(game());
       Game process(game());
@@ -96,9 +106,11 @@ TEST_F(Folder, PlantedNamesAreLeftAlone) {
       expected.erase(std::unique(expected.begin(), expected.end()),
                      expected.end());
       EXPECT_EQ(listFolder(game()), expected);
-      EXPECT_EQ(permissions(stepFile()), newFileMode());
-      if (path.filename() != "Ana") {
-        EXPECT_EQ(permissions(game() / "Ana"), newFileMode());
+      if (!gameIsWindows()) {
+        EXPECT_EQ(permissions(stepFile()), newFileMode());
+        if (path.filename() != "Ana") {
+          EXPECT_EQ(permissions(game() / "Ana"), newFileMode());
+        }
       }
       expectOutsideUntouched();
     }
@@ -108,6 +120,7 @@ TEST_F(Folder, PlantedNamesAreLeftAlone) {
 // The step file itself as a link: the link is replaced by the board, and
 // nothing is written where it pointed.
 TEST_F(Folder, StepFileAsALink) {
+  SKIP_FOR_WINDOWS_GAME("symbolic links");
   for (const fs::path& to :
        {outsideFile(), outsideFile().parent_path() / "x"}) {
     SCOPED_TRACE(to);
@@ -127,6 +140,7 @@ TEST_F(Folder, StepFileAsALink) {
 // Below the size of one board no save can succeed: the old step file stays,
 // no temporary file is left, and the screen shows the game unchanged.
 TEST_F(Folder, FileSizeLimitBelowOneBoard) {
+  SKIP_FOR_WINDOWS_GAME("POSIX resource limits");
   std::ofstream(stepFile()) << "tabla veche";
   Game process(game(), [] {
     const rlimit limit{100, 100};
@@ -167,7 +181,7 @@ TEST_F(Folder, TwoGamesInOneFolder) {
   std::vector<std::string> strange;
   std::thread reader([&] {
     while (playing) {
-      const std::string text = readFile(stepFile());
+      const std::string text = readStepFile(stepFile());
       ++reads;
       if (text != boards[0] && text != boards[1] && strange.size() < 3) {
         strange.push_back(text);
@@ -216,6 +230,7 @@ TEST_F(Folder, TwoGamesInOneFolder) {
 // those signals do, the step file whole; one the game was started with
 // ignored (as under nohup) stays ignored.
 TEST_F(Folder, Signals) {
+  SKIP_FOR_WINDOWS_GAME("POSIX signals");
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     for (const bool ignored : {false, true}) {
       SCOPED_TRACE(std::string(strsignal(signal)) +
@@ -252,6 +267,7 @@ TEST_F(Folder, Signals) {
 // however the save was caught, no temporary file is left and the step file
 // holds the whole board.
 TEST_F(Folder, TerminatedAtRandomMoments) {
+  SKIP_FOR_WINDOWS_GAME("POSIX signals");
   std::mt19937 random(std::random_device{}());
   std::string script = "Ana\n1\n1\n";
   for (int i = 0; i < 20000; ++i) script += "3\n";

@@ -14,11 +14,11 @@ using testing::ScopedTempDir;
 
 TEST(Login, CreatesAnEmptyFileNamedAsTyped) {
   ScopedTempDir folder(/*enter=*/true);
-  testing::ScriptedConsole scripted("Ana Maria \r\n");
+  testing::ScriptedConsole scripted(" Ana Maria\r\n");
   login(scripted.console());
   EXPECT_EQ(scripted.output(),
             "Daca vrei sa joci, autentifica-tw. Doar scrie-ti numele!");
-  EXPECT_EQ(readFile(folder.path() / "Ana Maria "), "");
+  EXPECT_EQ(readFile(folder.path() / " Ana Maria"), "");
 }
 
 TEST(Login, LeavesAnExistingFileAlone) {

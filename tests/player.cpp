@@ -161,7 +161,7 @@ void Player::expectBoard() {
 // The step file is written before the board reaches the screen.
 void Player::expectStepFile() {
   if (!stepFileWorks_) return;
-  if (readFile(stepFile_) != saved(board)) {
+  if (fromText(readFile(stepFile_), game_.crlf()) != saved(board)) {
     throw Mismatch("the step file does not hold the board shown");
   }
 }

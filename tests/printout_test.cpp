@@ -58,7 +58,7 @@ TEST(Printout, WriteShowsTheBoardAndKeepsOnlyTheLastInTheStepFile) {
 
   const std::string second(BoardText(grid).console());
   EXPECT_EQ(console.str(), std::string(kStartingBoard) + second);
-  EXPECT_EQ(readFile(stepFile.path()),
+  EXPECT_EQ(testing::readTextFile(stepFile.path()),
             "Pas nou\n\n" + second.substr(0, second.size() - 1));
 }
 

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <thread>
 
+#include "tests/test_helpers.hpp"
+
 namespace sudoku::testing {
 namespace {
 
@@ -24,7 +26,8 @@ int remainingMs(Clock::time_point deadline) {
 
 GameProcess::GameProcess(const std::filesystem::path& folder,
                          const std::vector<std::string>& command,
-                         const std::function<void()>& inChild) {
+                         const std::function<void()>& inChild, bool crlf)
+    : crlf_(crlf) {
   std::vector<char*> argv;
   for (const auto& word : command)
     argv.push_back(const_cast<char*>(word.c_str()));
@@ -93,11 +96,32 @@ std::string GameProcess::read(std::size_t count) {
     const int polled = poll(&ready, 1, remainingMs(deadline));
     if (polled < 0 && errno == EINTR) continue;
     if (polled <= 0) break;
+    // Each CR LF is one character read, so no more raw bytes are taken than
+    // characters are still wanted.
     const ssize_t got =
         ::read(output_, buffer, std::min(sizeof buffer, count - text.size()));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
+    if (!crlf_) {
+      text.append(buffer, static_cast<std::size_t>(got));
+      continue;
+    }
+    for (ssize_t i = 0; i < got; ++i) {
+      const char c = buffer[i];
+      if (pendingCr_) {
+        pendingCr_ = false;
+        if (c == '\n') {
+          text += '\n';
+          continue;
+        }
+        text += '\r';
+      }
+      if (c == '\r') {
+        pendingCr_ = true;
+      } else {
+        text += c == '\n' ? kBareLineBreak : c;
+      }
+    }
   }
   return text;
 }

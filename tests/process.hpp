@@ -20,9 +20,11 @@ class GameProcess {
   // Runs `command` (the program and its arguments) as a shell would, with
   // SIGPIPE at its default. `inChild`, if given, runs in the new process
   // just before the program starts: to set a limit or replace a stream.
+  // With `crlf`, the program breaks lines with CR LF, as on Windows: read()
+  // gives each CR LF as "\n", and a bare "\n" as kBareLineBreak.
   GameProcess(const std::filesystem::path& folder,
               const std::vector<std::string>& command,
-              const std::function<void()>& inChild = {});
+              const std::function<void()>& inChild = {}, bool crlf = false);
   ~GameProcess();
   GameProcess(const GameProcess&) = delete;
   GameProcess& operator=(const GameProcess&) = delete;
@@ -48,6 +50,7 @@ class GameProcess {
   bool dumpedCore() const { return core_; }
 
   pid_t pid() const { return pid_; }
+  bool crlf() const { return crlf_; }
 
   static constexpr std::chrono::seconds kPatience{20};
 
@@ -58,6 +61,8 @@ class GameProcess {
   int status_ = -1;
   int signal_ = 0;
   bool core_ = false;
+  bool crlf_ = false;
+  bool pendingCr_ = false;  // a CR read, its LF not yet
 };
 
 }  // namespace sudoku::testing

@@ -80,6 +80,7 @@ TEST(Streams, NonBlockingInputWithLateReplies) {
 // The screen is a file that a size limit stops mid-game: the game ends with
 // the output status, and the step file holds the board whole.
 TEST(Streams, OutputFailingMidGame) {
+  SKIP_FOR_WINDOWS_GAME("POSIX resource limits");
   ScopedTempDir folder;
   ScopedTempDir screenFolder;
   const fs::path screen = screenFolder.path() / "screen";
@@ -105,6 +106,7 @@ TEST(Streams, OutputFailingMidGame) {
 
 // A reader that quits ends the game through SIGPIPE, as for any filter.
 TEST(Streams, ClosedPipeEndsTheGameBySigpipe) {
+  SKIP_FOR_WINDOWS_GAME("POSIX signals");
   ScopedTempDir folder;
   Game game(folder.path());
   ASSERT_TRUE(game.expect(texts::kSignIn));

@@ -1,12 +1,9 @@
 #include "tests/test_helpers.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <random>
-#include <stdexcept>
 
 #include "board/printout.hpp"
 
@@ -63,56 +60,18 @@ std::vector<std::string> listFolder(const std::filesystem::path& folder) {
   return names;
 }
 
-const std::vector<Planted> kPlanted = {
-    {"a file",
-     [](const std::filesystem::path& name, const std::filesystem::path&) {
-       std::ofstream(name) << "continut vechi";
-     }},
-    {"a hard link",
-     [](const std::filesystem::path& name,
-        const std::filesystem::path& outside) {
-       std::filesystem::create_hard_link(outside, name);
-     }},
-    {"a link to a file outside",
-     [](const std::filesystem::path& name,
-        const std::filesystem::path& outside) {
-       std::filesystem::create_symlink(outside, name);
-     }},
-    {"a dangling link",
-     [](const std::filesystem::path& name,
-        const std::filesystem::path& outside) {
-       std::filesystem::create_symlink(outside.parent_path() / "absent", name);
-     }},
-    {"a FIFO",
-     [](const std::filesystem::path& name, const std::filesystem::path&) {
-       if (mkfifo(name.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
-     }},
-    {"a folder",
-     [](const std::filesystem::path& name, const std::filesystem::path&) {
-       std::filesystem::create_directory(name);
-     }},
-};
-
-std::string describe(const std::filesystem::path& path) {
-  const auto status = std::filesystem::symlink_status(path);
-  std::string text = std::to_string(static_cast<int>(status.type()));
-  if (std::filesystem::is_symlink(status)) {
-    text += " -> " + std::filesystem::read_symlink(path).string();
+std::string fromText(std::string_view bytes, bool crlf) {
+  if (!crlf) return std::string(bytes);
+  std::string text;
+  text.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+      continue;
+    }
+    const bool bare = bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r');
+    text += bare ? kBareLineBreak : bytes[i];
   }
-  if (std::filesystem::is_regular_file(status)) text += " " + readFile(path);
   return text;
-}
-
-unsigned newFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
-unsigned permissions(const std::filesystem::path& path) {
-  struct stat status {};
-  if (lstat(path.c_str(), &status) != 0) return 0;
-  return status.st_mode & 07777;
 }
 
 Board blankedBoard(int count, const Board& from) {

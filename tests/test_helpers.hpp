@@ -43,24 +43,19 @@ std::string readFile(const std::filesystem::path& path);
 // The names in `folder`, sorted.
 std::vector<std::string> listFolder(const std::filesystem::path& folder);
 
-// Something that may already stand under a name the game writes: planted at
-// `name`, with `outside` a file elsewhere that links and hard links reach.
-struct Planted {
-  const char* what;
-  void (*plant)(const std::filesystem::path& name,
-                const std::filesystem::path& outside);
-};
-// A file, a hard link, a link to a file, a dangling link, a FIFO, a folder.
-extern const std::vector<Planted> kPlanted;
-
-// Everything about `path` that a write through it would change: its type,
-// where it links to, and a regular file's contents.
-std::string describe(const std::filesystem::path& path);
-
-// The bits a newly created file gets: 0666 less the umask.
-unsigned newFileMode();
-// The permission bits of `path` itself.
-unsigned permissions(const std::filesystem::path& path);
+// Whether this build's game breaks lines with CR LF, on the screen and in
+// its text files: the Windows build.
+inline constexpr bool kPlatformCrLf =
+    std::filesystem::path::preferred_separator == '\\';
+// What a line break without its CR reads as where CR LF is expected, so that
+// no comparison with the game's texts can pass.
+inline constexpr char kBareLineBreak = '\x7f';
+// `bytes` with each CR LF read as one line break, when `crlf`.
+std::string fromText(std::string_view bytes, bool crlf);
+// A text file the game wrote, with its line breaks read as "\n".
+inline std::string readTextFile(const std::filesystem::path& path) {
+  return fromText(readFile(path), kPlatformCrLf);
+}
 
 // The clock every in-process test uses, so blanking draws the same cells.
 inline constexpr std::int64_t kFixedSeconds = 1765000000;
@@ -77,7 +72,7 @@ class ScriptedConsole {
 
   Console& console() { return console_; }
   std::string output() const { return out_.str(); }
-  std::string stepFileText() const { return readFile(stepFile_.path()); }
+  std::string stepFileText() const { return readTextFile(stepFile_.path()); }
 
  private:
   ScopedTempDir folder_;

@@ -1,5 +1,3 @@
-#include "game/console_io.hpp"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,6 +9,7 @@
 #include <ostream>
 #include <thread>
 
+#include "game/console_io.hpp"
 #include "game/reader.hpp"
 #include "tests/test_helpers.hpp"
 

@@ -1,5 +1,3 @@
-#include "board/file_system.hpp"
-
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -7,6 +5,8 @@
 
 #include <fstream>
 
+#include "board/file_system.hpp"
+#include "tests/planted.hpp"
 #include "tests/test_helpers.hpp"
 
 namespace sudoku {

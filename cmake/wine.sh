@@ -1,0 +1,34 @@
+#!/bin/sh
+# Runs a Windows program under Debian's Wine, headless and asking for nothing:
+# no Mono or Gecko add-on to download, no debug chatter. The prefix is
+# WINEPREFIX if set, else one made once in the system's temporary folder for
+# this user.
+if [ -z "${WINEPREFIX:-}" ]; then
+  WINEPREFIX="${TMPDIR:-/tmp}/sudoku-wine-$(id -u)"
+  if [ ! -d "$WINEPREFIX" ]; then
+    mkdir -m 700 "$WINEPREFIX" 2>/dev/null || true
+  fi
+  if [ ! -O "$WINEPREFIX" ]; then
+    echo "wine.sh: $WINEPREFIX is not ours; set WINEPREFIX" >&2
+    exit 125
+  fi
+fi
+WINEDLLOVERRIDES="mscoree,mshtml="
+WINEDEBUG=-all
+export WINEPREFIX WINEDLLOVERRIDES WINEDEBUG
+# A server started here, away from the caller's output: one that Wine starts
+# itself keeps the caller's pipes open for seconds after the program ends,
+# and a test runner waits for them. It fails quietly if one already runs.
+for server in wineserver /usr/lib/wine/wineserver64 /usr/lib/wine/wineserver; do
+  if command -v "$server" >/dev/null 2>&1; then
+    "$server" -p5 </dev/null >/dev/null 2>&1 || true
+    break
+  fi
+done
+for wine in wine64 /usr/lib/wine/wine64 wine; do
+  if command -v "$wine" >/dev/null 2>&1; then
+    exec "$wine" "$@"
+  fi
+done
+echo "wine.sh: no wine64 found (Debian: apt-get install wine64)" >&2
+exit 127

@@ -1,0 +1,71 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <io.h>
+
+#include <istream>
+#include <iterator>
+#include <ostream>
+
+#include "game/console_io.hpp"
+#include "game/reader.hpp"
+
+namespace sudoku {
+namespace {
+
+// A pipe whose ends close with the test.
+struct Pipe {
+  Pipe() { EXPECT_EQ(_pipe(ends, 65536, _O_BINARY), 0); }
+  ~Pipe() {
+    for (int end : ends) {
+      if (end >= 0) _close(end);
+    }
+  }
+  void closeEnd(int which) {
+    _close(ends[which]);
+    ends[which] = -1;
+  }
+  int ends[2] = {-1, -1};
+};
+
+// Piped bytes arrive as they were sent, CR LF and a Ctrl-Z included: only a
+// console takes Ctrl-Z as the end.
+TEST(ConsoleInput, ReadsPipedBytesAsSent) {
+  Pipe channel;
+  const char sent[] = "Ana\r\n1 \x1a 2\r\n";
+  ASSERT_EQ(_write(channel.ends[1], sent, sizeof sent - 1),
+            static_cast<int>(sizeof sent - 1));
+  channel.closeEnd(1);
+  ConsoleInput input(channel.ends[0]);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(&input), {}),
+            std::string(sent));
+}
+
+TEST(ConsoleInput, ReadErrorsThrow) {
+  ConsoleInput input(1000);
+  EXPECT_THROW(input.sgetc(), InputFailed);
+}
+
+TEST(ConsoleOutput, BreaksLinesWithCrLf) {
+  Pipe channel;
+  {
+    ConsoleOutput output(channel.ends[1]);
+    std::ostream out(&output);
+    out << "SUDOKU\nprompt";
+    ASSERT_TRUE(out.flush());
+  }
+  channel.closeEnd(1);
+  char buffer[64];
+  const int got = _read(channel.ends[0], buffer, sizeof buffer);
+  EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0),
+            "SUDOKU\r\nprompt");
+}
+
+TEST(ConsoleOutput, AFailedWriteFailsTheStream) {
+  ConsoleOutput output(1000);
+  std::ostream out(&output);
+  out << "prompt";
+  EXPECT_FALSE(out.flush());
+}
+
+}  // namespace
+}  // namespace sudoku

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace sudoku::testing {
+
+// Something that may already stand under a name the game writes: planted at
+// `name`, with `outside` a file elsewhere that links and hard links reach.
+struct Planted {
+  const char* what;
+  void (*plant)(const std::filesystem::path& name,
+                const std::filesystem::path& outside);
+};
+// A file, a hard link, a link to a file, a dangling link, a FIFO, a folder.
+extern const std::vector<Planted> kPlanted;
+
+// Everything about `path` that a write through it would change: its type,
+// where it links to, and a regular file's contents.
+std::string describe(const std::filesystem::path& path);
+
+// The bits a newly created file gets: 0666 less the umask.
+unsigned newFileMode();
+// The permission bits of `path` itself.
+unsigned permissions(const std::filesystem::path& path);
+
+}  // namespace sudoku::testing
