@@ -26,9 +26,18 @@ std::filesystem::path pathFromConsole(const std::string& typed);
 // temporary file is left, and false is returned.
 bool replaceFile(const std::filesystem::path& target, std::string_view text);
 
-// The name the first save of this process tries for the temporary file
-// beside `target`; later tries, if it is taken, are random.
-std::filesystem::path firstTemporaryName(const std::filesystem::path& target);
+// The names a save tries, in turn, for its temporary file beside `target`:
+// first "<target>.<process number>.tmp", which keeps two games in one folder
+// apart; then, if another file holds that name, random ones.
+std::filesystem::path temporaryName(const std::filesystem::path& target,
+                                    int attempt);
+inline std::filesystem::path firstTemporaryName(
+    const std::filesystem::path& target) {
+  return temporaryName(target, 0);
+}
+
+// This process's number, as the system gives it.
+long processNumber();
 
 // For the game's process, once at start: a file-size limit fails a save
 // instead of killing the game, and an interrupt, termination or hang-up

@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <random>
 #include <string>
 
 #include "board/file_system.hpp"
@@ -75,17 +74,6 @@ bool writeAll(int fd, std::string_view text) {
   return true;
 }
 
-std::filesystem::path temporaryName(const std::filesystem::path& target,
-                                    int attempt) {
-  if (attempt == 0) return firstTemporaryName(target);
-  // Another file took the name: someone else's choice, so go where no one
-  // can guess.
-  static std::mt19937_64 generator{std::random_device{}()};
-  std::filesystem::path name = target;
-  name += "." + std::to_string(generator() % 1000000000000) + ".tmp";
-  return name;
-}
-
 }  // namespace
 
 bool createNewFile(const std::filesystem::path& path) {
@@ -99,14 +87,7 @@ std::filesystem::path pathFromConsole(const std::string& typed) {
   return std::filesystem::path(typed);
 }
 
-std::filesystem::path firstTemporaryName(const std::filesystem::path& target) {
-  // The process number keeps two games in one folder apart; it is read once,
-  // as every save would otherwise cost a system call for it.
-  static const std::string suffix = "." + std::to_string(getpid()) + ".tmp";
-  std::filesystem::path name = target;
-  name += suffix;
-  return name;
-}
+long processNumber() { return static_cast<long>(getpid()); }
 
 bool replaceFile(const std::filesystem::path& target, std::string_view text) {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {

@@ -1,7 +1,6 @@
 #include <process.h>
 #include <windows.h>
 
-#include <random>
 #include <string>
 
 #include "board/file_system.hpp"
@@ -45,15 +44,6 @@ bool writeAll(HANDLE file, std::string_view text) {
   return true;
 }
 
-std::filesystem::path temporaryName(const std::filesystem::path& target,
-                                    int attempt) {
-  if (attempt == 0) return firstTemporaryName(target);
-  static std::mt19937_64 generator{std::random_device{}()};
-  std::filesystem::path name = target;
-  name += "." + std::to_string(generator() % 1000000000000) + ".tmp";
-  return name;
-}
-
 }  // namespace
 
 bool createNewFile(const std::filesystem::path& path) {
@@ -63,12 +53,7 @@ bool createNewFile(const std::filesystem::path& path) {
   return true;
 }
 
-std::filesystem::path firstTemporaryName(const std::filesystem::path& target) {
-  static const std::string suffix = "." + std::to_string(_getpid()) + ".tmp";
-  std::filesystem::path name = target;
-  name += suffix;
-  return name;
-}
+long processNumber() { return static_cast<long>(_getpid()); }
 
 bool replaceFile(const std::filesystem::path& target, std::string_view text) {
   const std::string lines = withTextLineBreaks(text);

@@ -35,18 +35,6 @@ ConsoleOutput::ConsoleOutput(int fd) : fd_(fd) {
   setp(buffer_.data(), buffer_.data() + buffer_.size());
 }
 
-ConsoleOutput::~ConsoleOutput() { drain(); }
-
-ConsoleOutput::int_type ConsoleOutput::overflow(int_type c) {
-  if (!drain()) return traits_type::eof();
-  if (traits_type::eq_int_type(c, traits_type::eof())) return 0;
-  *pptr() = traits_type::to_char_type(c);
-  pbump(1);
-  return c;
-}
-
-int ConsoleOutput::sync() { return drain() ? 0 : -1; }
-
 bool ConsoleOutput::drain() {
   const char* next = pbase();
   while (!failed_ && next < pptr()) {

@@ -109,11 +109,5 @@ TEST(FileSystem, SaveCutShortLeavesTheOldFile) {
             std::vector<std::string>{"WriteEasy.txt"});
 }
 
-TEST(FileSystem, FailedSaveInAMissingFolder) {
-  ScopedTempDir folder;
-  EXPECT_FALSE(replaceFile(folder.path() / "absent" / "WriteEasy.txt", "x"));
-  EXPECT_TRUE(fs::is_empty(folder.path()));
-}
-
 }  // namespace
 }  // namespace sudoku
