@@ -16,19 +16,28 @@ fi
 WINEDLLOVERRIDES="mscoree,mshtml="
 WINEDEBUG=-all
 export WINEPREFIX WINEDLLOVERRIDES WINEDEBUG
-# A server started here, away from the caller's output: one that Wine starts
-# itself keeps the caller's pipes open for seconds after the program ends,
-# and a test runner waits for them. It fails quietly if one already runs.
-for server in wineserver /usr/lib/wine/wineserver64 /usr/lib/wine/wineserver; do
-  if command -v "$server" >/dev/null 2>&1; then
-    "$server" -p5 </dev/null >/dev/null 2>&1 || true
+wine=
+for candidate in wine64 /usr/lib/wine/wine64 wine; do
+  if command -v "$candidate" >/dev/null 2>&1; then
+    wine=$candidate
     break
   fi
 done
-for wine in wine64 /usr/lib/wine/wine64 wine; do
-  if command -v "$wine" >/dev/null 2>&1; then
-    exec "$wine" "$@"
+if [ -z "$wine" ]; then
+  echo "wine.sh: no wine64 found (Debian: apt-get install wine64)" >&2
+  exit 127
+fi
+# Wine's server and its service processes, started here away from the
+# caller's output: started by the program itself they would hold the caller's
+# pipes open for seconds after it ends, and a test runner waits for those.
+# The server stays a few seconds after its last program, for the next one;
+# starting it fails quietly while one runs.
+for server in wineserver /usr/lib/wine/wineserver64 /usr/lib/wine/wineserver; do
+  if command -v "$server" >/dev/null 2>&1; then
+    if "$server" -p5 </dev/null >/dev/null 2>&1; then
+      "$wine" wineboot </dev/null >/dev/null 2>&1 || true
+    fi
+    break
   fi
 done
-echo "wine.sh: no wine64 found (Debian: apt-get install wine64)" >&2
-exit 127
+exec "$wine" "$@"
