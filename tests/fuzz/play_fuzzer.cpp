@@ -71,12 +71,10 @@ void checkFolder(std::string_view input, const std::string& shown) {
   if (board && readFile(stepFile) != *board) {
     fail("the step file does not hold the last board shown");
   }
-  if (!board && fs::exists(fs::symlink_status(stepFile))) {
-    fail("a step file without a board shown");
-  }
   for (const auto& entry : fs::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
-    if (name == "WriteEasy.txt") continue;
+    // Before any board, a player may have taken the step file's name.
+    if (name == "WriteEasy.txt" && board) continue;
     if (name != typedName(input) || !entry.is_regular_file() ||
         entry.file_size() != 0) {
       fail("a stray file in the folder: " + name);
