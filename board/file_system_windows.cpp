@@ -1,6 +1,7 @@
 #include <process.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 
 #include "board/file_system.hpp"

@@ -34,20 +34,7 @@ class EndToEnd : public ::testing::Test {
 
   // The folders around the game hold nothing but the game's folder.
   void expectNothingOutside() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(outer_.path())) {
-      names.push_back(entry.path().filename().string());
-    }
-    EXPECT_EQ(names, std::vector<std::string>{"game"});
-  }
-
-  std::vector<std::string> filesInFolder() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder())) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    EXPECT_EQ(listFolder(outer_.path()), std::vector<std::string>{"game"});
   }
 
   // Input ends: the game prints nothing more and exits with status 0.
@@ -97,7 +84,7 @@ TEST_F(EndToEnd, SignInAndMenus) {
     ASSERT_TRUE(game.expect(step.answer)) << "after " << step.reply;
   }
   expectQuietEnd();
-  EXPECT_EQ(filesInFolder(), std::vector<std::string>{"Ana Maria"});
+  EXPECT_EQ(listFolder(folder()), std::vector<std::string>{"Ana Maria"});
   EXPECT_EQ(readFile(folder() / "Ana Maria"), "");
 }
 
@@ -132,7 +119,7 @@ TEST_F(EndToEnd, FirstBoardAndActionMenu) {
   }
   EXPECT_EQ(stepFile(), saved(player.board));
   expectQuietEnd();
-  EXPECT_EQ(filesInFolder(),
+  EXPECT_EQ(listFolder(folder()),
             (std::vector<std::string>{"Jucator", "WriteEasy.txt"}));
 }
 
@@ -216,11 +203,7 @@ TEST_F(EndToEnd, EndOfInputWhileSigningIn) {
     process.closeInput();
     EXPECT_EQ(process.readToEnd(), c.shown) << '"' << c.typed << '"';
     EXPECT_EQ(process.wait(), 0);
-    std::vector<std::string> files;
-    for (const auto& entry : fs::directory_iterator(folder.path())) {
-      files.push_back(entry.path().filename().string());
-    }
-    EXPECT_EQ(files, c.files);
+    EXPECT_EQ(listFolder(folder.path()), c.files);
   }
 }
 
@@ -327,7 +310,7 @@ TEST_F(EndToEnd, StepFileThatCannotBeWritten) {
   player.solve(true);
   player.playAgain(false);
   EXPECT_EQ(game.wait(), 0);
-  EXPECT_EQ(filesInFolder(),
+  EXPECT_EQ(listFolder(folder()),
             (std::vector<std::string>{"Jucator", "WriteEasy.txt"}));
   EXPECT_TRUE(fs::is_empty(stepFilePath()));
 }
@@ -439,7 +422,7 @@ TEST_F(EndToEnd, PlayerNames) {
     std::vector<std::string> expected = {"a", "existent"};
     if (gameIsWindows() ? c.windows : c.posix) expected.push_back(c.name);
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(filesInFolder(), expected);
+    EXPECT_EQ(listFolder(folder()), expected);
   }
 }
 

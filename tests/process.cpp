@@ -106,22 +106,12 @@ std::string GameProcess::read(std::size_t count) {
       text.append(buffer, static_cast<std::size_t>(got));
       continue;
     }
-    for (ssize_t i = 0; i < got; ++i) {
-      const char c = buffer[i];
-      if (pendingCr_) {
-        pendingCr_ = false;
-        if (c == '\n') {
-          text += '\n';
-          continue;
-        }
-        text += '\r';
-      }
-      if (c == '\r') {
-        pendingCr_ = true;
-      } else {
-        text += c == '\n' ? kBareLineBreak : c;
-      }
-    }
+    // A CR at the end of a read waits for the byte after it.
+    std::string raw = pendingCr_ ? "\r" : "";
+    raw.append(buffer, static_cast<std::size_t>(got));
+    pendingCr_ = raw.back() == '\r';
+    if (pendingCr_) raw.pop_back();
+    text += fromText(raw, true);
   }
   return text;
 }
