@@ -2,9 +2,12 @@
 
 #include <array>
 
-#include "board/numbers.hpp"
-
 namespace sudoku {
+
+// Rows and columns of the board; cells are numbered 0..8 inside the game.
+inline constexpr int kGridSize = 9;
+// Rows and columns of one box.
+inline constexpr int kBoxSize = 3;
 
 // A board addressed as [row][column], 0..8 from the top left; 0 is an empty
 // cell and 1..9 are digits.

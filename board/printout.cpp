@@ -35,12 +35,12 @@ std::string_view BoardText::stepFile() const {
   return text;
 }
 
-void write(const Grid& matrix, std::ostream& console,
-           const StepFile& stepFile) {
+Status write(const Grid& matrix, std::ostream& console,
+             const StepFile& stepFile) {
   const BoardText text(matrix);
   const std::string_view shown = text.console();
   console.write(shown.data(), static_cast<std::streamsize>(shown.size()));
-  stepFile.replace(text.stepFile());
+  return stepFile.replace(text.stepFile());
 }
 
 }  // namespace sudoku

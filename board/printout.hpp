@@ -24,8 +24,9 @@ class BoardText {
   std::string text_;
 };
 
-// Prints the board on `console` and replaces the step file with it. A step
-// file that can't be written is passed over in silence.
-void write(const Grid& matrix, std::ostream& console, const StepFile& stepFile);
+// Prints the board on `console` and replaces the step file with it; returns
+// how the step file's save went. The screen shows the board either way.
+Status write(const Grid& matrix, std::ostream& console,
+             const StepFile& stepFile);
 
 }  // namespace sudoku

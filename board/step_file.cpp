@@ -1,14 +1,12 @@
 #include "board/step_file.hpp"
 
-#include "board/file_system.hpp"
-
 namespace sudoku {
 
-StepFile::StepFile(const std::filesystem::path& folder)
-    : path_(folder / "WriteEasy.txt") {}
+StepFile::StepFile(FileSystem& files, const std::filesystem::path& folder)
+    : files_(files), path_(folder / "WriteEasy.txt") {}
 
-bool StepFile::replace(std::string_view text) const {
-  return replaceFile(path_, text);
+Status StepFile::replace(std::string_view text) const {
+  return replaceFile(files_, path_, text);
 }
 
 }  // namespace sudoku

@@ -7,19 +7,26 @@
 #include "board/printout.hpp"
 #include "board/step_file.hpp"
 #include "game/reader.hpp"
+#include "game/rules.hpp"
+#include "platform/file_system.hpp"
 
 namespace sudoku {
 
 // What the dialogues talk through: the player's replies, the screen, the step
-// file that follows every board shown, and the clock that seeds blanking.
+// file that follows every board shown, the file system the player file is
+// made in, and the clock that seeds blanking.
 struct Console {
   Reader& reader;
   std::ostream& out;
   const StepFile& stepFile;
+  FileSystem& files;
   const Clock& clock;
 
-  // Shows the play grid on the screen and in the step file.
-  void show(const Grid& matrix) const { write(matrix, out, stepFile); }
+  // Shows the play grid on the screen and in the step file. A step file that
+  // can't be written is passed over in silence.
+  void show(const Grid& matrix) const {
+    (void)write(matrix, out, stepFile);
+  }
 };
 
 }  // namespace sudoku

@@ -4,14 +4,8 @@
 #include <cctype>
 #include <filesystem>
 
-#include "board/file_system.hpp"
-
 namespace sudoku {
 namespace {
-
-// Where a backslash separates folders, the file system is Windows'.
-constexpr bool kWindowsNames =
-    std::filesystem::path::preferred_separator == '\\';
 
 std::string upper(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](char c) {
@@ -24,7 +18,7 @@ std::string upper(std::string text) {
 
 void login(Console& console) {
   console.out << "Daca vrei sa joci, autentifica-tw. Doar scrie-ti numele!";
-  createPlayerFile(console.reader.readLine());
+  createPlayerFile(console.files, console.reader.readLine());
 }
 
 bool isWindowsFileName(const std::string& name) {
@@ -42,18 +36,22 @@ bool isWindowsFileName(const std::string& name) {
            (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0));
 }
 
-bool isPlainFileName(const std::string& name) {
+bool isPlainFileName(const std::string& name, bool windowsNames) {
   if (name.empty() || name == "." || name == ".." ||
       name.find_first_of(std::string{'/', '\0'}) != std::string::npos) {
     return false;
   }
-  return !kWindowsNames || isWindowsFileName(name);
+  return !windowsNames || isWindowsFileName(name);
 }
 
-void createPlayerFile(const std::string& name) {
-  if (!isPlainFileName(name)) return;
-  const std::filesystem::path path = pathFromConsole(name);
-  if (!path.empty()) createNewFile(path);
+void createPlayerFile(FileSystem& files, const std::string& name) {
+  if (!isPlainFileName(name, files.windowsNames())) return;
+  const std::filesystem::path path = files.pathFromConsole(name);
+  if (path.empty()) return;
+  Handle handle = kNoHandle;
+  if (!files.createNew(path, /*temporary=*/false, handle).ok()) return;
+  // The player file is never written: a failed close loses nothing.
+  (void)File(files, handle).close();
 }
 
 }  // namespace sudoku

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/console.hpp"
+#include "platform/file_system.hpp"
 
 namespace sudoku {
 
@@ -11,9 +12,9 @@ namespace sudoku {
 void login(Console& console);
 
 // True when `name` can only name a file right in the working directory: not
-// empty, no folder separator, no NUL, not "." or ".."; and on Windows also
-// isWindowsFileName.
-bool isPlainFileName(const std::string& name);
+// empty, no folder separator, no NUL, not "." or ".."; and, with
+// `windowsNames`, also isWindowsFileName.
+bool isPlainFileName(const std::string& name, bool windowsNames);
 
 // Windows' own rules for a non-empty name of a file in the folder: no "\",
 // "/" or ":" (folders, drives, alternate data streams), no device name (CON,
@@ -21,10 +22,10 @@ bool isPlainFileName(const std::string& name);
 // extension), no dot or space at the end.
 bool isWindowsFileName(const std::string& name);
 
-// Creates the empty player file `name` in the working directory. A name that
-// is not plain, that anything already stands under (a file, a folder, a link,
-// a FIFO), or that the file system refuses creates nothing and touches
-// nothing, in silence.
-void createPlayerFile(const std::string& name);
+// Creates the empty player file `name` in the working directory of `files`.
+// A name that is not plain there, that anything already stands under (a
+// file, a folder, a link, a FIFO), or that the file system refuses creates
+// nothing and touches nothing, in silence.
+void createPlayerFile(FileSystem& files, const std::string& name);
 
 }  // namespace sudoku

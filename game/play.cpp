@@ -3,14 +3,16 @@
 #include "game/console.hpp"
 #include "game/login.hpp"
 #include "game/menu.hpp"
+#include "platform/console_io.hpp"
 
 namespace sudoku {
 
-int playGame(std::istream& in, std::ostream& out, const Clock& clock,
-             const StepFile& stepFile) {
+int playGame(std::streambuf& in, std::ostream& out, const Clock& clock,
+             FileSystem& files) {
   Board board = startingBoard();
   Reader reader(in, out);
-  Console console{reader, out, stepFile, clock};
+  const StepFile stepFile(files);
+  Console console{reader, out, stepFile, files, clock};
   try {
     login(console);
     read_menu(console, board);

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <istream>
 #include <ostream>
+#include <streambuf>
 
 #include "board/blanking.hpp"
-#include "board/step_file.hpp"
+#include "platform/file_system.hpp"
 
 namespace sudoku {
 
@@ -13,11 +13,12 @@ inline constexpr int kExitPlayed = 0;        // played out, or input ended
 inline constexpr int kExitInputFailed = 1;   // standard input can't be read
 inline constexpr int kExitOutputFailed = 2;  // the screen can't be written
 
-// Runs the game from sign-in to its end on `in` and `out`, from the starting
-// board, with the step file in the working directory unless `stepFile` says
-// otherwise. Returns the exit status: kExitPlayed also when input ends early;
-// the others when reading `in` throws InputFailed or `out` fails.
-int playGame(std::istream& in, std::ostream& out, const Clock& clock,
-             const StepFile& stepFile = StepFile());
+// Runs the game from sign-in to its end, reading replies from `in` and
+// writing to `out`, from the starting board, with its files made through
+// `files` in its working folder. Returns the exit status: kExitPlayed also
+// when input ends early; the others when reading `in` throws InputFailed or
+// `out` fails.
+int playGame(std::streambuf& in, std::ostream& out, const Clock& clock,
+             FileSystem& files);
 
 }  // namespace sudoku

@@ -21,8 +21,7 @@ void Reader::flush() {
   if (!out_.flush()) throw OutputFailed{};
 }
 
-Reader::Reader(std::istream& in, std::ostream& out)
-    : in_(*in.rdbuf()), out_(out) {}
+Reader::Reader(std::streambuf& in, std::ostream& out) : in_(in), out_(out) {}
 
 int Reader::readNumber() {
   flush();

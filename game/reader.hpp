@@ -1,7 +1,7 @@
 #pragma once
 
-#include <istream>
 #include <ostream>
+#include <streambuf>
 #include <string>
 
 namespace sudoku {
@@ -10,21 +10,21 @@ namespace sudoku {
 // then stops at once, printing nothing more.
 struct InputEnded {};
 
-// Thrown when standard input can't be read, or when what was printed can't
-// be written out; the game then ends at once, printing nothing more.
-struct InputFailed {};
+// Thrown when what was printed can't be written out; the game then ends at
+// once, printing nothing more.
 struct OutputFailed {};
 
 // What a reply that is not a whole number reads as. No question accepts it,
 // so every menu and dialogue treats such a reply as a wrong number.
 inline constexpr int kNotANumber = 0;
 
-// Reads the player's replies. Everything written to `out` is flushed before
-// each reply is read, so a prompt is always on screen while the game waits;
-// a flush that fails throws OutputFailed, and so no reply is read after it.
+// Reads the player's replies from `in`. Everything written to `out` is
+// flushed before each reply is read, so a prompt is always on screen while
+// the game waits; a flush that fails throws OutputFailed, and so no reply is
+// read after it. Whatever `in` throws (InputFailed) passes through.
 class Reader {
  public:
-  Reader(std::istream& in, std::ostream& out);
+  Reader(std::streambuf& in, std::ostream& out);
 
   // The next run of characters between white space, as a whole decimal
   // number (optional sign) in the signed 32-bit range, or kNotANumber for

@@ -9,7 +9,7 @@
 #include <ostream>
 #include <thread>
 
-#include "game/console_io.hpp"
+#include "platform/console_io.hpp"
 #include "game/reader.hpp"
 #include "tests/test_helpers.hpp"
 

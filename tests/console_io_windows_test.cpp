@@ -6,7 +6,7 @@
 #include <iterator>
 #include <ostream>
 
-#include "game/console_io.hpp"
+#include "platform/console_io.hpp"
 #include "game/reader.hpp"
 
 namespace sudoku {

@@ -107,22 +107,24 @@ TEST_F(DialoguesTest, Erase) {
   const struct {
     const char* name;
     const Board& before;
+    int spaceFreeBefore;
     std::string replies;
     std::string dialogue;
     int spaceFree;
   } cases[] = {
-      {"a value the player put", filled, emptyCell(), prompt, 10},
-      {"an empty cell", puzzle, emptyCell(),
+      {"a value the player put", filled, 9, emptyCell(), prompt, 10},
+      {"an empty cell", puzzle, 10, emptyCell(),
        prompt + std::string(kRefusedErase), 10},
-      {"a given", puzzle, givenCell(), prompt + std::string(kRefusedErase), 10},
-      {"out of range and non-numbers", filled,
+      {"a given", puzzle, 10, givenCell(),
+       prompt + std::string(kRefusedErase), 10},
+      {"out of range and non-numbers", filled, 9,
        "10 1\n1 -2\nx 1\n" + emptyCell(),
        prompt + range + prompt + range + prompt + range + prompt, 10},
   };
   for (const auto& c : cases) {
     ScriptedConsole scripted(c.replies);
     Board board = c.before;
-    int spaceFree = &c.before == &filled ? 9 : 10;
+    int spaceFree = c.spaceFreeBefore;
     click_ELIMINE(scripted.console(), board, spaceFree);
     EXPECT_EQ(scripted.output(), c.dialogue + shown(puzzle.matrix)) << c.name;
     EXPECT_EQ(board.matrix, puzzle.matrix) << c.name;

@@ -14,7 +14,6 @@
 #include <random>
 #include <thread>
 
-#include "board/file_system.hpp"
 #include "tests/e2e_game.hpp"
 #include "tests/planted.hpp"
 #include "tests/player.hpp"
@@ -66,28 +65,28 @@ TEST_F(Folder, PlantedNamesAreLeftAlone) {
   const struct {
     const char* which;
     std::function<fs::path(const GameProcess&)> name;
+    bool ownProcessNumber;
   } names[] = {
-      {"the player's name", [&](const GameProcess&) { return game() / "Ana"; }},
+      {"the player's name", [&](const GameProcess&) { return game() / "Ana"; },
+       false},
       {"a fixed temporary name",
-       [&](const GameProcess&) { return game() / "WriteEasy.txt.tmp"; }},
+       [&](const GameProcess&) { return game() / "WriteEasy.txt.tmp"; },
+       false},
       {"the game's own temporary name",
        [&](const GameProcess& process) {
          return game() /
                 ("WriteEasy.txt." + std::to_string(process.pid()) + ".tmp");
-       }},
+       },
+       true},
   };
   for (const auto& name : names) {
     for (const auto& planted : kPlanted) {
       // A Windows game under Wine has its own process numbers, and neither
       // symbolic links nor FIFOs mean there what they mean here.
-      const std::string what = planted.what;
-      if (gameIsWindows() &&
-          (std::string(name.which) == "the game's own temporary name" ||
-           what.find("link to") != std::string::npos ||
-           what.find("dangling") != std::string::npos || what == "a FIFO")) {
+      if (gameIsWindows() && (planted.posixOnly || name.ownProcessNumber)) {
         continue;
       }
-      SCOPED_TRACE(what + " under " + name.which);
+      SCOPED_TRACE(std::string(planted.what) + " under " + name.which);
       fs::remove_all(game());
       fs::create_directory(game());
       Game process(game());

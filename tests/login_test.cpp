@@ -2,68 +2,72 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "tests/test_helpers.hpp"
 
 namespace sudoku {
 namespace {
 
-using testing::readFile;
-using testing::ScopedTempDir;
+using Names = std::vector<std::string>;
 
 TEST(Login, CreatesAnEmptyFileNamedAsTyped) {
-  ScopedTempDir folder(/*enter=*/true);
   testing::ScriptedConsole scripted(" Ana Maria\r\n");
   login(scripted.console());
   EXPECT_EQ(scripted.output(),
             "Daca vrei sa joci, autentifica-tw. Doar scrie-ti numele!");
-  EXPECT_EQ(readFile(folder.path() / " Ana Maria"), "");
+  EXPECT_EQ(scripted.files().read(" Ana Maria"), "");
+  EXPECT_EQ(scripted.files().names(), Names{" Ana Maria"});
+  EXPECT_EQ(scripted.files().openFiles(), 0u);
 }
 
-TEST(Login, LeavesAnExistingFileAlone) {
-  ScopedTempDir folder(/*enter=*/true);
-  std::ofstream("Ion") << "scor vechi";
-  createPlayerFile("Ion");
-  EXPECT_EQ(readFile("Ion"), "scor vechi");
+// Whatever stands under the name stays as it was, and a name the file
+// system refuses makes nothing, in silence.
+TEST(Login, LeavesWhatStandsUnderTheNameAlone) {
+  MemoryFileSystem files;
+  files.plantFile("Ion", "scor vechi");
+  files.plantFolder("Dan");
+  createPlayerFile(files, "Ion");
+  createPlayerFile(files, "Dan");
+  EXPECT_EQ(files.read("Ion"), "scor vechi");
+  EXPECT_EQ(files.names(), (Names{"Dan", "Ion"}));
+
+  files.fail(MemoryFileSystem::Call::kCreate, 3, 3);
+  createPlayerFile(files, "Ana");
+  EXPECT_EQ(files.names(), (Names{"Dan", "Ion"}));
 }
 
+// Names that could reach outside the folder are never handed to the file
+// system; on a file system with Windows' rules, neither are Windows' own.
 TEST(Login, RefusesNamesOutsideTheFolder) {
-  ScopedTempDir outside;
-  ScopedTempDir folder(/*enter=*/true);
-  std::filesystem::create_directory("sub");
-  const std::string sibling = folder.path().filename().string() + "-x";
-  const std::string names[] = {
-      "",
-      ".",
-      "..",
-      "sub/x",
-      "../" + sibling,
-      (outside.path() / "x").string(),
-      std::string("a\0b", 3),
-      "x/",
+  const struct {
+    std::string name;
+    bool posix;    // created where names follow POSIX alone
+    bool windows;  // created where they follow Windows' rules too
+  } cases[] = {
+      {"", false, false},
+      {".", false, false},
+      {"..", false, false},
+      {"sub/x", false, false},
+      {"../x", false, false},
+      {"/tmp/x", false, false},
+      {std::string("a\0b", 3), false, false},
+      {"x/", false, false},
+      {"a\\b", true, false},
+      {"...", true, false},
+      {"C:x", true, false},
+      {"Ana Maria", true, true},
   };
-  for (const auto& name : names) {
-    EXPECT_FALSE(isPlainFileName(name)) << name;
-    createPlayerFile(name);
+  for (const bool windows : {false, true}) {
+    for (const auto& c : cases) {
+      MemoryFileSystem files("\n", windows);
+      EXPECT_EQ(isPlainFileName(c.name, windows),
+                windows ? c.windows : c.posix)
+          << c.name << (windows ? " (Windows)" : "");
+      createPlayerFile(files, c.name);
+      EXPECT_EQ(files.created().size(), windows ? c.windows : c.posix)
+          << c.name << (windows ? " (Windows)" : "");
+    }
   }
-  EXPECT_FALSE(std::filesystem::exists(folder.path().parent_path() / sibling));
-  EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
-  EXPECT_TRUE(std::filesystem::is_empty("sub"));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
-                          std::filesystem::directory_iterator()),
-            1);
-  // A backslash separates folders only where the system says so.
-  const bool posix = std::filesystem::path::preferred_separator == '/';
-  EXPECT_EQ(isPlainFileName("a\\b"), posix);
-  EXPECT_EQ(isPlainFileName("..."), posix) << "dots alone";
 }
-
-}  // namespace
-}  // namespace sudoku
-
-namespace sudoku {
-namespace {
 
 // Windows' rules, checked on every platform: a name that Windows would take
 // as a folder, a drive, a stream or a device is refused.

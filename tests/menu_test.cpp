@@ -50,8 +50,8 @@ TEST(Menu, LevelsCutTheirCountAndStartAt415) {
   for (int level = 1; level <= 3; ++level) {
     const int count = kLevelCounts[level - 1];
     const Board puzzle = testing::blankedBoard(count);
-    // Three checks on a given (5 points each), back to the menu first to
-    // show that the score is set again there, then the puzzle solved.
+    // Back to the menu first, to show that the score is set again there,
+    // then two checks on a given (5 points each) and the puzzle solved.
     ScriptedConsole scripted("1 4 1 " + std::to_string(level) + "\n" +
                              "1 1 1 1 1\n1 1 1 1 1\n" +
                              testing::fillReplies(puzzle));

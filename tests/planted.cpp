@@ -13,30 +13,36 @@ const std::vector<Planted> kPlanted = {
     {"a file",
      [](const std::filesystem::path& name, const std::filesystem::path&) {
        std::ofstream(name) << "continut vechi";
-     }},
+     },
+     false},
     {"a hard link",
      [](const std::filesystem::path& name,
         const std::filesystem::path& outside) {
        std::filesystem::create_hard_link(outside, name);
-     }},
+     },
+     false},
     {"a link to a file outside",
      [](const std::filesystem::path& name,
         const std::filesystem::path& outside) {
        std::filesystem::create_symlink(outside, name);
-     }},
+     },
+     true},
     {"a dangling link",
      [](const std::filesystem::path& name,
         const std::filesystem::path& outside) {
        std::filesystem::create_symlink(outside.parent_path() / "absent", name);
-     }},
+     },
+     true},
     {"a FIFO",
      [](const std::filesystem::path& name, const std::filesystem::path&) {
        if (mkfifo(name.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
-     }},
+     },
+     true},
     {"a folder",
      [](const std::filesystem::path& name, const std::filesystem::path&) {
        std::filesystem::create_directory(name);
-     }},
+     },
+     false},
 };
 
 std::string describe(const std::filesystem::path& path) {

@@ -12,6 +12,9 @@ struct Planted {
   const char* what;
   void (*plant)(const std::filesystem::path& name,
                 const std::filesystem::path& outside);
+  // Whether it means something else, or nothing, to a Windows game under
+  // Wine: symbolic links and FIFOs.
+  bool posixOnly;
 };
 // A file, a hard link, a link to a file, a dangling link, a FIFO, a folder.
 extern const std::vector<Planted> kPlanted;

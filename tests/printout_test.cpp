@@ -10,8 +10,6 @@ namespace sudoku {
 namespace {
 
 using testing::gridFromRows;
-using testing::readFile;
-using testing::ScopedTempDir;
 
 constexpr std::string_view kStartingBoard =
     "+-------+-------+-------+\n"
@@ -48,25 +46,26 @@ TEST(Printout, EmptyCellsPrintAsZero) {
 }
 
 TEST(Printout, WriteShowsTheBoardAndKeepsOnlyTheLastInTheStepFile) {
-  ScopedTempDir folder;
-  const StepFile stepFile(folder.path());
+  MemoryFileSystem files;
+  const StepFile stepFile(files);
   std::ostringstream console;
   Grid grid = startingGrid();
-  write(grid, console, stepFile);
+  ASSERT_TRUE(write(grid, console, stepFile).ok());
   grid[0][0] = 0;
-  write(grid, console, stepFile);
+  ASSERT_TRUE(write(grid, console, stepFile).ok());
 
   const std::string second(BoardText(grid).console());
   EXPECT_EQ(console.str(), std::string(kStartingBoard) + second);
-  EXPECT_EQ(testing::readTextFile(stepFile.path()),
+  EXPECT_EQ(files.read(stepFile.path()),
             "Pas nou\n\n" + second.substr(0, second.size() - 1));
 }
 
 TEST(Printout, UnwritableStepFileLeavesTheConsoleAlone) {
-  ScopedTempDir folder;
-  const StepFile stepFile(folder.path() / "missing");
+  MemoryFileSystem files;
+  files.plantFolder("WriteEasy.txt");
+  const StepFile stepFile(files);
   std::ostringstream console;
-  write(startingGrid(), console, stepFile);
+  EXPECT_FALSE(write(startingGrid(), console, stepFile).ok());
   EXPECT_EQ(console.str(), kStartingBoard);
 }
 

@@ -31,7 +31,7 @@ TEST(Reader, ReadsEachRunOnceAsANumberOrNot) {
   };
   for (const auto& c : cases) {
     // The run after it must come out whole: nothing is read twice or lost.
-    std::istringstream in(std::string(" \t") + c.reply + "\r\n\n 42");
+    std::stringbuf in(std::string(" \t") + c.reply + "\r\n\n 42");
     std::ostringstream out;
     Reader reader(in, out);
     EXPECT_EQ(reader.readNumber(), c.number) << "reply " << c.reply;
@@ -42,7 +42,7 @@ TEST(Reader, ReadsEachRunOnceAsANumberOrNot) {
 
 TEST(Reader, EndOfInputBeforeAReply) {
   for (const char* input : {"", "  \n\t "}) {
-    std::istringstream in(input);
+    std::stringbuf in(input);
     std::ostringstream out;
     Reader reader(in, out);
     EXPECT_THROW(reader.readNumber(), InputEnded) << '"' << input << '"';
@@ -50,7 +50,7 @@ TEST(Reader, EndOfInputBeforeAReply) {
 }
 
 TEST(Reader, ReadsLines) {
-  std::istringstream in("Ana Maria\r\n  1\n\nlast");
+  std::stringbuf in("Ana Maria\r\n  1\n\nlast");
   std::ostringstream out;
   Reader reader(in, out);
   EXPECT_EQ(reader.readLine(), "Ana Maria");
@@ -61,7 +61,7 @@ TEST(Reader, ReadsLines) {
 }
 
 TEST(Reader, KeepsEnoughOfALongLineToRefuseIt) {
-  std::istringstream in(std::string(100000, 'a') + "\n3");
+  std::stringbuf in(std::string(100000, 'a') + "\n3");
   std::ostringstream out;
   Reader reader(in, out);
   EXPECT_EQ(reader.readLine().size(), Reader::kLongestLine + 1);
@@ -84,7 +84,7 @@ class CountingBuffer : public std::stringbuf {
 TEST(Reader, FlushesBeforeEachReply) {
   CountingBuffer buffer;
   std::ostream out(&buffer);
-  std::istringstream in("name\n1 2");
+  std::stringbuf in("name\n1 2");
   Reader reader(in, out);
   reader.readLine();
   reader.readNumber();

@@ -7,36 +7,28 @@
 namespace sudoku {
 namespace {
 
-using testing::readFile;
-using testing::ScopedTempDir;
+using Names = std::vector<std::string>;
 
-TEST(StepFile, ReplacesTheWholeFile) {
-  ScopedTempDir folder;
-  const StepFile stepFile(folder.path());
-  EXPECT_EQ(stepFile.path(), folder.path() / "WriteEasy.txt");
-  ASSERT_TRUE(stepFile.replace("a longer first text"));
-  ASSERT_TRUE(stepFile.replace("short"));
-  EXPECT_EQ(readFile(stepFile.path()), "short");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
-                          std::filesystem::directory_iterator()),
-            1);
+TEST(StepFile, ReplacesTheWholeFileInItsFolder) {
+  MemoryFileSystem files;
+  const StepFile stepFile(files, "joc");
+  EXPECT_EQ(stepFile.path(), std::filesystem::path("joc") / "WriteEasy.txt");
+  ASSERT_TRUE(stepFile.replace("a longer first text").ok());
+  ASSERT_TRUE(stepFile.replace("short").ok());
+  EXPECT_EQ(files.read(stepFile.path()), "short");
+  EXPECT_EQ(files.names(), Names{"joc/WriteEasy.txt"});
 }
 
-// A folder in the way, or no folder at all: nothing is written, nothing is
-// left behind, and what stood there stays.
-TEST(StepFile, FailureLeavesNoTemporaryFile) {
-  ScopedTempDir folder;
-  std::filesystem::create_directory(folder.path() / "WriteEasy.txt");
-  const StepFile blocked(folder.path());
-  EXPECT_FALSE(blocked.replace("board"));
-  EXPECT_TRUE(std::filesystem::is_directory(blocked.path()));
-
-  const StepFile missing(folder.path() / "missing");
-  EXPECT_FALSE(missing.replace("board"));
-
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
-                          std::filesystem::directory_iterator()),
-            1);
+TEST(StepFile, FailureKeepsTheOldFile) {
+  MemoryFileSystem files;
+  const StepFile stepFile(files);
+  files.plantFile("WriteEasy.txt", "vechi");
+  files.fail(MemoryFileSystem::Call::kRename, 1, 1);
+  const Status status = stepFile.replace("nou");
+  EXPECT_FALSE(status.ok());
+  EXPECT_FALSE(status.reason().empty());
+  EXPECT_EQ(files.read("WriteEasy.txt"), "vechi");
+  EXPECT_EQ(files.names(), Names{"WriteEasy.txt"});
 }
 
 }  // namespace

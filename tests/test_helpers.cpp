@@ -27,21 +27,16 @@ std::vector<std::pair<int, int>> emptyCells(const Grid& matrix) {
   return cells;
 }
 
-ScopedTempDir::ScopedTempDir(bool enter) {
+ScopedTempDir::ScopedTempDir() {
   static std::random_device entropy;
   const auto base = std::filesystem::temp_directory_path();
   do {
     path_ = base / ("sudoku-test-" + std::to_string(entropy()));
   } while (!std::filesystem::create_directory(path_));
-  if (enter) {
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(path_);
-  }
 }
 
 ScopedTempDir::~ScopedTempDir() {
   std::error_code error;
-  if (!previous_.empty()) std::filesystem::current_path(previous_, error);
   std::filesystem::remove_all(path_, error);
 }
 
@@ -81,10 +76,14 @@ Board blankedBoard(int count, const Board& from) {
 }
 
 ScriptedConsole::ScriptedConsole(const std::string& replies)
-    : stepFile_(folder_.path()),
+    : stepFile_(files_),
       in_(replies),
       reader_(in_, out_),
-      console_{reader_, out_, stepFile_, kFixedClock} {}
+      console_{reader_, out_, stepFile_, files_, kFixedClock} {}
+
+std::string ScriptedConsole::stepFileText() const {
+  return files_.read(stepFile_.path()).value_or("<missing>");
+}
 
 std::string shown(const Grid& matrix) {
   return std::string(BoardText(matrix).console());

@@ -12,6 +12,7 @@
 #include "board/step_file.hpp"
 #include "game/console.hpp"
 #include "game/reader.hpp"
+#include "platform/memory_file_system.hpp"
 
 namespace sudoku::testing {
 
@@ -22,10 +23,10 @@ Grid gridFromRows(const std::array<std::string_view, kGridSize>& rows);
 std::vector<std::pair<int, int>> emptyCells(const Grid& matrix);
 
 // A fresh temporary folder, removed with everything in it at the end of the
-// test. Optionally the working directory while the test runs.
+// test.
 class ScopedTempDir {
  public:
-  explicit ScopedTempDir(bool enter = false);
+  ScopedTempDir();
   ~ScopedTempDir();
   ScopedTempDir(const ScopedTempDir&) = delete;
   ScopedTempDir& operator=(const ScopedTempDir&) = delete;
@@ -34,7 +35,6 @@ class ScopedTempDir {
 
  private:
   std::filesystem::path path_;
-  std::filesystem::path previous_;
 };
 
 // The whole contents of a file, or "<missing>" when it can't be read.
@@ -43,19 +43,11 @@ std::string readFile(const std::filesystem::path& path);
 // The names in `folder`, sorted.
 std::vector<std::string> listFolder(const std::filesystem::path& folder);
 
-// Whether this build's game breaks lines with CR LF, on the screen and in
-// its text files: the Windows build.
-inline constexpr bool kPlatformCrLf =
-    std::filesystem::path::preferred_separator == '\\';
 // What a line break without its CR reads as where CR LF is expected, so that
 // no comparison with the game's texts can pass.
 inline constexpr char kBareLineBreak = '\x7f';
 // `bytes` with each CR LF read as one line break, when `crlf`.
 std::string fromText(std::string_view bytes, bool crlf);
-// A text file the game wrote, with its line breaks read as "\n".
-inline std::string readTextFile(const std::filesystem::path& path) {
-  return fromText(readFile(path), kPlatformCrLf);
-}
 
 // The clock every in-process test uses, so blanking draws the same cells.
 inline constexpr std::int64_t kFixedSeconds = 1765000000;
@@ -64,20 +56,22 @@ inline const Clock kFixedClock = [] { return kFixedSeconds; };
 // The starting board blanked as the game blanks it with kFixedClock.
 Board blankedBoard(int count, const Board& from = startingBoard());
 
-// A console with scripted replies, the screen captured, and the step file in a
-// temporary folder.
+// A console with scripted replies, the screen captured, and its files in
+// memory.
 class ScriptedConsole {
  public:
   explicit ScriptedConsole(const std::string& replies);
 
   Console& console() { return console_; }
+  MemoryFileSystem& files() { return files_; }
   std::string output() const { return out_.str(); }
-  std::string stepFileText() const { return readTextFile(stepFile_.path()); }
+  // The step file's text, or "<missing>".
+  std::string stepFileText() const;
 
  private:
-  ScopedTempDir folder_;
+  MemoryFileSystem files_;
   StepFile stepFile_;
-  std::istringstream in_;
+  std::stringbuf in_;
   std::ostringstream out_;
   Reader reader_;
   Console console_;

@@ -1,45 +1,27 @@
 // Plays the whole game on arbitrary bytes as the player's input, from
-// sign-in on, in a temporary working folder emptied after every run, so that
-// each run starts from the starting board and a clean folder. After each run
-// it checks what must hold whatever was typed: the step file holds exactly
-// the last board shown, and the folder holds nothing but the player file and
-// the step file.
-
-#include <unistd.h>
+// sign-in on, with a file system in memory made anew for every run, so that
+// each run starts from the starting board and an empty folder. After each
+// run it checks what must hold whatever was typed: the step file holds
+// exactly the last board shown, and the folder holds nothing but the player
+// file and the step file.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
 
 #include "game/play.hpp"
+#include "platform/memory_file_system.hpp"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-fs::path folder;
-
-void removeFolder() {
-  std::error_code error;
-  fs::remove_all(folder, error);
-}
 
 [[noreturn]] void fail(const std::string& what) {
   std::fprintf(stderr, "play_fuzzer: %s\n", what.c_str());
   std::abort();
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // What the step file must hold after `shown` was printed: the last board
@@ -65,18 +47,17 @@ std::string typedName(std::string_view input) {
   return name;
 }
 
-void checkFolder(std::string_view input, const std::string& shown) {
+void checkFolder(const sudoku::MemoryFileSystem& files,
+                 std::string_view input, const std::string& shown) {
   const auto board = lastBoard(shown);
-  const fs::path stepFile = folder / "WriteEasy.txt";
-  if (board && readFile(stepFile) != *board) {
+  if (board && files.read("WriteEasy.txt") != *board) {
     fail("the step file does not hold the last board shown");
   }
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
+  if (files.openFiles() != 0) fail("a file left open");
+  for (const std::string& name : files.names()) {
     // Before any board, a player may have taken the step file's name.
     if (name == "WriteEasy.txt" && board) continue;
-    if (name != typedName(input) || !entry.is_regular_file() ||
-        entry.file_size() != 0) {
+    if (name != typedName(input) || files.read(name) != "") {
       fail("a stray file in the folder: " + name);
     }
   }
@@ -84,25 +65,13 @@ void checkFolder(std::string_view input, const std::string& shown) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string name =
-      (fs::temp_directory_path() / "sudoku-fuzz-XXXXXX").string();
-  if (mkdtemp(name.data()) == nullptr) std::abort();
-  folder = name;
-  fs::current_path(folder);
-  std::atexit(removeFolder);
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  std::istringstream in{std::string(input)};
+  std::stringbuf in{std::string(input)};
   std::ostringstream out;
-  sudoku::playGame(in, out, [] { return std::int64_t{1765000000}; });
-  checkFolder(input, out.str());
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    fs::remove_all(entry.path());
-  }
+  sudoku::MemoryFileSystem files;
+  sudoku::playGame(in, out, [] { return std::int64_t{1765000000}; }, files);
+  checkFolder(files, input, out.str());
   return 0;
 }

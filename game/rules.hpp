@@ -1,12 +1,9 @@
 #pragma once
 
-// The numbers that shape the game, side by side.
+// The numbers that shape a game: its levels, its checks and its score, side
+// by side.
 namespace sudoku {
 
-// Rows and columns of the board; cells are numbered 0..8 inside the game.
-inline constexpr int kGridSize = 9;
-// Rows and columns of one box.
-inline constexpr int kBoxSize = 3;
 // Empty cells in the first puzzle of the three levels (USOR, MEDIU, GREU).
 inline constexpr int kLevelCounts[] = {10, 20, 30};
 // The score at the main menu and after the redraw option.

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 
-#include "board/file_system.hpp"
+#include "platform/file_system.hpp"
+#include "platform/system.hpp"
 #include "tests/planted.hpp"
 #include "tests/test_helpers.hpp"
 
@@ -20,6 +22,15 @@ using testing::newFileMode;
 using testing::permissions;
 using testing::readFile;
 using testing::ScopedTempDir;
+using Names = std::vector<std::string>;
+
+// Creates `path` as the player file is created, closing it at once.
+Status createAndClose(const fs::path& path) {
+  Handle handle = kNoHandle;
+  Status status = realFileSystem().createNew(path, false, handle);
+  if (status.ok()) status = File(realFileSystem(), handle).close();
+  return status;
+}
 
 class Planting : public ::testing::Test {
  protected:
@@ -27,7 +38,7 @@ class Planting : public ::testing::Test {
   fs::path outsideFile() const { return outside_.path() / "file"; }
   // The outside folder holds its file, unchanged, and nothing else.
   void expectOutsideUntouched() const {
-    EXPECT_EQ(listFolder(outside_.path()), std::vector<std::string>{"file"});
+    EXPECT_EQ(listFolder(outside_.path()), Names{"file"});
     EXPECT_EQ(readFile(outsideFile()), "al altcuiva");
   }
 
@@ -41,34 +52,55 @@ TEST_F(Planting, NewFileIsCreatedOnlyUnderAFreeName) {
     const fs::path name = folder.path() / "Ana";
     planted.plant(name, outsideFile());
     const std::string before = describe(name);
-    EXPECT_FALSE(createNewFile(name));
+    const Status status = createAndClose(name);
+    EXPECT_EQ(status.failure(), Failure::kExists);
     EXPECT_EQ(describe(name), before);
-    EXPECT_EQ(listFolder(folder.path()), std::vector<std::string>{"Ana"});
+    EXPECT_EQ(listFolder(folder.path()), Names{"Ana"});
     expectOutsideUntouched();
   }
-  ScopedTempDir folder;
-  ASSERT_TRUE(createNewFile(folder.path() / "Ana"));
-  EXPECT_EQ(readFile(folder.path() / "Ana"), "");
-  EXPECT_EQ(permissions(folder.path() / "Ana"), newFileMode());
 }
 
-// Whatever holds the name a save would take first is passed over, untouched,
-// and leaks nothing into the saved file.
+// A new file has 0666 less the umask, whatever the umask: under 022 alone a
+// fixed 0644 would pass too.
+TEST(FileSystem, NewFilesTakeTheUmask) {
+  const struct {
+    mode_t umask;
+    unsigned mode;
+  } cases[] = {{0, 0666}, {022, 0644}, {077, 0600}, {027, 0640}};
+  const mode_t before = umask(0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "umask " << std::oct << c.umask);
+    umask(c.umask);
+    ScopedTempDir folder;
+    const fs::path player = folder.path() / "Ana";
+    const fs::path stepFile = folder.path() / "WriteEasy.txt";
+    EXPECT_TRUE(createAndClose(player).ok());
+    EXPECT_TRUE(replaceFile(realFileSystem(), stepFile, "tabla").ok());
+    EXPECT_EQ(permissions(player), c.mode);
+    EXPECT_EQ(permissions(stepFile), c.mode);
+  }
+  umask(before);
+}
+
+// The first name a save tries is the step file's name, the process number
+// and ".tmp"; whatever holds it is passed over, untouched, and leaks nothing
+// into the saved file.
 TEST_F(Planting, SaveTakesNoNameInUse) {
   for (const auto& planted : kPlanted) {
     SCOPED_TRACE(planted.what);
     ScopedTempDir folder;
     const fs::path target = folder.path() / "WriteEasy.txt";
-    const fs::path taken = firstTemporaryName(target);
+    const fs::path taken = folder.path() / ("WriteEasy.txt." +
+                                            std::to_string(getpid()) + ".tmp");
+    EXPECT_EQ(temporaryName(realFileSystem(), target, 0), taken);
     planted.plant(taken, outsideFile());
     const std::string before = describe(taken);
     std::ofstream(target) << "o tabla veche, mai lunga decat cea noua";
-    ASSERT_TRUE(replaceFile(target, "tabla noua"));
+    ASSERT_TRUE(replaceFile(realFileSystem(), target, "tabla noua").ok());
     EXPECT_EQ(readFile(target), "tabla noua");
     EXPECT_EQ(describe(taken), before);
-    EXPECT_EQ(
-        listFolder(folder.path()),
-        (std::vector<std::string>{"WriteEasy.txt", taken.filename().string()}));
+    EXPECT_EQ(listFolder(folder.path()),
+              (Names{"WriteEasy.txt", taken.filename().string()}));
     expectOutsideUntouched();
   }
 }
@@ -78,11 +110,24 @@ TEST_F(Planting, SaveReplacesALinkNotItsTarget) {
   ScopedTempDir folder;
   const fs::path target = folder.path() / "WriteEasy.txt";
   fs::create_symlink(outsideFile(), target);
-  ASSERT_TRUE(replaceFile(target, "tabla"));
+  ASSERT_TRUE(replaceFile(realFileSystem(), target, "tabla").ok());
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
   EXPECT_EQ(readFile(target), "tabla");
   EXPECT_EQ(permissions(target), newFileMode());
   expectOutsideUntouched();
+}
+
+// A folder under the step file's name: the save fails with the system's
+// words, and the folder stays as it was.
+TEST(FileSystem, SaveOntoAFolderFailsWithTheReason) {
+  ScopedTempDir folder;
+  const fs::path target = folder.path() / "WriteEasy.txt";
+  fs::create_directory(target);
+  const Status status = replaceFile(realFileSystem(), target, "tabla");
+  EXPECT_FALSE(status.ok());
+  EXPECT_EQ(status.reason(), "Is a directory");
+  EXPECT_TRUE(fs::is_empty(target));
+  EXPECT_EQ(listFolder(folder.path()), Names{"WriteEasy.txt"});
 }
 
 // Run in a child process, so that the limit and the ignored SIGXFSZ stay
@@ -95,18 +140,19 @@ TEST(FileSystem, SaveCutShortLeavesTheOldFile) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    guardSaves();
+    if (!system::guardSaves()) _exit(2);
     const rlimit limit{100, 100};
     setrlimit(RLIMIT_FSIZE, &limit);
-    _exit(replaceFile(target, std::string(346, 'x')) ? 1 : 0);
+    _exit(replaceFile(realFileSystem(), target, std::string(346, 'x')).ok()
+              ? 1
+              : 0);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the save reported success";
   EXPECT_EQ(readFile(target), "vechi");
-  EXPECT_EQ(listFolder(folder.path()),
-            std::vector<std::string>{"WriteEasy.txt"});
+  EXPECT_EQ(listFolder(folder.path()), Names{"WriteEasy.txt"});
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "board/file_system.hpp"
+#include "platform/file_system.hpp"
 #include "tests/test_helpers.hpp"
 
 namespace sudoku {

@@ -1,0 +1,68 @@
+#include "platform/console_io.hpp"
+
+#include "platform/write_loop.hpp"
+
+namespace sudoku {
+
+ConsoleInput::ConsoleInput(Handle stream) : stream_(stream) {
+  system::useForInput(stream_);
+}
+
+ConsoleInput::int_type ConsoleInput::underflow() {
+  for (;;) {
+    std::size_t got = 0;
+    const Status status =
+        system::readSome(stream_, buffer_.data(), buffer_.size(), got);
+    if (status.ok()) {
+      if (got == 0) return traits_type::eof();
+      setg(buffer_.data(), buffer_.data(), buffer_.data() + got);
+      return traits_type::to_int_type(buffer_[0]);
+    }
+    if (status.failure() == Failure::kTryAgain) {
+      if (!system::waitReady(stream_, /*forWriting=*/false).ok()) {
+        throw InputFailed{};
+      }
+    } else if (status.failure() != Failure::kInterrupted) {
+      throw InputFailed{};
+    }
+  }
+}
+
+ConsoleOutput::ConsoleOutput(Handle stream) : stream_(stream) {
+  system::useForOutput(stream_);
+  setp(buffer_.data(), buffer_.data() + buffer_.size());
+}
+
+ConsoleOutput::~ConsoleOutput() { drain(); }
+
+ConsoleOutput::int_type ConsoleOutput::overflow(int_type c) {
+  if (!drain()) return traits_type::eof();
+  if (traits_type::eq_int_type(c, traits_type::eof())) return 0;
+  *pptr() = traits_type::to_char_type(c);
+  pbump(1);
+  return c;
+}
+
+int ConsoleOutput::sync() { return drain() ? 0 : -1; }
+
+bool ConsoleOutput::drain() {
+  if (!failed_ && pptr() > pbase()) {
+    const std::string_view held(pbase(),
+                                static_cast<std::size_t>(pptr() - pbase()));
+    failed_ = !writeLoop(
+                   held,
+                   [&](std::string_view rest, std::size_t& written) {
+                     return system::writeSome(stream_, rest, written);
+                   },
+                   [&] {
+                     return system::waitReady(stream_, /*forWriting=*/true);
+                   })
+                   .ok();
+  }
+  // What could not be written is dropped: once a write failed, nothing more
+  // goes out.
+  setp(buffer_.data(), buffer_.data() + buffer_.size());
+  return !failed_;
+}
+
+}  // namespace sudoku

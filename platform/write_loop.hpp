@@ -1,0 +1,32 @@
+#pragma once
+
+#include <algorithm>
+#include <string_view>
+
+#include "platform/file_system.hpp"
+
+namespace sudoku {
+
+// The one write loop of the game, for files and the console alike: writes
+// the whole of `data` through `writeSome(data, written)`, going on after a
+// partial or interrupted write; when a non-blocking stream is not ready it
+// waits with `waitReady()` and goes on, unless the wait itself fails.
+template <typename WriteSome, typename WaitReady>
+Status writeLoop(std::string_view data, WriteSome&& writeSome,
+                 WaitReady&& waitReady) {
+  while (!data.empty()) {
+    std::size_t written = 0;
+    Status status = writeSome(data, written);
+    if (status.ok()) {
+      if (written == 0) return Status(Failure::kOther, "nothing was written");
+      data.remove_prefix(std::min(written, data.size()));
+    } else if (status.failure() == Failure::kTryAgain) {
+      if (Status ready = waitReady(); !ready.ok()) return ready;
+    } else if (status.failure() != Failure::kInterrupted) {
+      return status;
+    }
+  }
+  return Status();
+}
+
+}  // namespace sudoku
