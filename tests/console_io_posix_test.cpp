@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "platform/console_io.hpp"
-#include "game/reader.hpp"
 #include "tests/test_helpers.hpp"
 
 namespace sudoku {
@@ -70,16 +69,55 @@ TEST(ConsoleInput, ReadErrorsThrow) {
   }
 }
 
+// Each flush sends what was held in one write, the first and every later
+// one: text printed after a flush waits for the next.
 TEST(ConsoleOutput, HoldsTextUntilAFlush) {
   Pipe channel;
   ConsoleOutput output(channel.ends[1]);
   std::ostream out(&output);
-  out << std::string(5000, 'a') << "prompt";
   fcntl(channel.ends[0], F_SETFL, O_NONBLOCK);
   char buffer[16384];
-  EXPECT_LT(read(channel.ends[0], buffer, sizeof buffer), 0) << "written early";
-  ASSERT_TRUE(out.flush());
-  EXPECT_EQ(read(channel.ends[0], buffer, sizeof buffer), 5006);
+  for (const std::size_t size : {5000, 300, 7000}) {
+    out << std::string(size, 'a') << "prompt";
+    EXPECT_LT(read(channel.ends[0], buffer, sizeof buffer), 0)
+        << "written early, " << size;
+    ASSERT_TRUE(out.flush());
+    EXPECT_EQ(read(channel.ends[0], buffer, sizeof buffer),
+              static_cast<ssize_t>(size + 6));
+  }
+}
+
+// A non-blocking output that a slow reader keeps full takes part of a write
+// or nothing at all: the rest is waited for and written, in order.
+TEST(ConsoleOutput, FinishesPartialWritesToASlowReader) {
+  Pipe channel;
+  fcntl(channel.ends[1], F_SETFL, O_NONBLOCK);
+  const int room = fcntl(channel.ends[1], F_GETPIPE_SZ);
+  ASSERT_GT(room, 0);
+  // The pipe is left with less room than one flush needs.
+  const std::string filler(static_cast<std::size_t>(room) - 1000, 'f');
+  ASSERT_EQ(::write(channel.ends[1], filler.data(), filler.size()),
+            static_cast<ssize_t>(filler.size()));
+  std::string sent;
+  for (int i = 0; sent.size() < 7000; ++i) sent += std::to_string(i) + ' ';
+  std::string received;
+  std::thread reader([&] {
+    char buffer[512];
+    while (received.size() < filler.size() + sent.size()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      const ssize_t got = read(channel.ends[0], buffer, sizeof buffer);
+      if (got <= 0) break;
+      received.append(buffer, static_cast<std::size_t>(got));
+    }
+  });
+  {
+    ConsoleOutput output(channel.ends[1]);
+    std::ostream out(&output);
+    out << sent;
+    EXPECT_TRUE(out.flush());
+  }
+  reader.join();
+  EXPECT_TRUE(received == filler + sent);
 }
 
 TEST(ConsoleOutput, AFailedWriteFailsTheStream) {

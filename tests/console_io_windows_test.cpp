@@ -7,7 +7,6 @@
 #include <ostream>
 
 #include "platform/console_io.hpp"
-#include "game/reader.hpp"
 
 namespace sudoku {
 namespace {
@@ -27,17 +26,18 @@ struct Pipe {
   int ends[2] = {-1, -1};
 };
 
-// Piped bytes arrive as they were sent, CR LF and a Ctrl-Z included: only a
-// console takes Ctrl-Z as the end.
+// Piped bytes arrive as they were sent, CR LF and a Ctrl-Z included, even
+// as the very first byte: only a console takes Ctrl-Z as the end.
 TEST(ConsoleInput, ReadsPipedBytesAsSent) {
-  Pipe channel;
-  const char sent[] = "Ana\r\n1 \x1a 2\r\n";
-  ASSERT_EQ(_write(channel.ends[1], sent, sizeof sent - 1),
-            static_cast<int>(sizeof sent - 1));
-  channel.closeEnd(1);
-  ConsoleInput input(channel.ends[0]);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(&input), {}),
-            std::string(sent));
+  for (const std::string sent : {"Ana\r\n1 \x1a 2\r\n", "\x1a\r\nAna\r\n"}) {
+    Pipe channel;
+    ASSERT_EQ(_write(channel.ends[1], sent.data(),
+                     static_cast<unsigned>(sent.size())),
+              static_cast<int>(sent.size()));
+    channel.closeEnd(1);
+    ConsoleInput input(channel.ends[0]);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(&input), {}), sent);
+  }
 }
 
 TEST(ConsoleInput, ReadErrorsThrow) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -47,6 +48,10 @@ inline bool gameIsWindows() {
   do {                                                              \
     if (::sudoku::testing::gameIsWindows()) GTEST_SKIP() << reason; \
   } while (false)
+
+// How long a test that watches the step file rests between two reads, so
+// that it does not take a core from the game it watches.
+inline constexpr std::chrono::microseconds kPollPause{200};
 
 // The step file's text, its line breaks read as "\n".
 inline std::string readStepFile(const std::filesystem::path& path) {

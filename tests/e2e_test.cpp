@@ -322,6 +322,7 @@ TEST_F(EndToEnd, StepFileIsAlwaysWhole) {
   std::vector<std::string> torn;
   std::thread poller([&] {
     while (!done) {
+      std::this_thread::sleep_for(kPollPause);
       const std::string text = readStepFile(stepFilePath());
       if (text == "<missing>") continue;
       ++reads;

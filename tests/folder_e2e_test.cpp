@@ -9,8 +9,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <thread>
 
@@ -180,6 +182,7 @@ TEST_F(Folder, TwoGamesInOneFolder) {
   std::vector<std::string> strange;
   std::thread reader([&] {
     while (playing) {
+      std::this_thread::sleep_for(kPollPause);
       const std::string text = readStepFile(stepFile());
       ++reads;
       if (text != boards[0] && text != boards[1] && strange.size() < 3) {
@@ -262,17 +265,26 @@ TEST_F(Folder, Signals) {
   }
 }
 
-// SIGTERM at random moments while a script redraws the board without pause:
-// however the save was caught, no temporary file is left and the step file
-// holds the whole board.
-TEST_F(Folder, TerminatedAtRandomMoments) {
+// An interrupt, termination or hang-up at random moments while a script
+// redraws the board without pause: however the save was caught, no
+// temporary file is left and the step file holds the whole board. The seed
+// is printed; SUDOKU_TEST_SEED plays the same moments again.
+TEST_F(Folder, SignalledAtRandomMoments) {
   SKIP_FOR_WINDOWS_GAME("POSIX signals");
-  std::mt19937 random(std::random_device{}());
+  const char* given = std::getenv("SUDOKU_TEST_SEED");
+  const unsigned seed = given != nullptr
+                            ? static_cast<unsigned>(std::stoul(given))
+                            : std::random_device{}();
+  std::cout << "SUDOKU_TEST_SEED=" << seed << "\n";
+  std::mt19937 random(seed);
   std::string script = "Ana\n1\n1\n";
   for (int i = 0; i < 20000; ++i) script += "3\n";
-  int terminated = 0;
-  for (int run = 0; run < 40; ++run) {
-    SCOPED_TRACE("run " + std::to_string(run));
+  constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  int ended[3] = {};
+  for (int run = 0; run < 60; ++run) {
+    const int signal = kSignals[run % 3];
+    SCOPED_TRACE("run " + std::to_string(run) + ", " + strsignal(signal) +
+                 ", SUDOKU_TEST_SEED=" + std::to_string(seed));
     fs::remove_all(game());
     fs::create_directory(game());
     Game process(game());
@@ -280,13 +292,13 @@ TEST_F(Folder, TerminatedAtRandomMoments) {
     std::thread screen([&] { process.readToEnd(); });
     std::this_thread::sleep_for(std::chrono::microseconds(
         std::uniform_int_distribution<int>(2000, 30000)(random)));
-    kill(process.pid(), SIGTERM);
+    kill(process.pid(), signal);
     const int status = process.wait();
     typist.join();
     process.closeInput();
     screen.join();
-    if (process.signal() == SIGTERM) {
-      ++terminated;
+    if (process.signal() == signal) {
+      ++ended[run % 3];
     } else {
       EXPECT_EQ(status, 0);
     }
@@ -301,7 +313,7 @@ TEST_F(Folder, TerminatedAtRandomMoments) {
       EXPECT_EQ(text.rfind("Pas nou\n\n+-------+", 0), 0u);
     }
   }
-  EXPECT_GT(terminated, 0);
+  for (int i = 0; i < 3; ++i) EXPECT_GT(ended[i], 0) << strsignal(kSignals[i]);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 #include <thread>
 
 #include "tests/test_helpers.hpp"
@@ -36,8 +37,21 @@ GameProcess::GameProcess(const std::filesystem::path& folder,
   ::signal(SIGPIPE, SIG_IGN);
   int toGame[2];
   int fromGame[2];
-  if (pipe(toGame) != 0 || pipe(fromGame) != 0) return;
+  if (pipe(toGame) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
+  if (pipe(fromGame) != 0) {
+    const int error = errno;
+    close(toGame[0]);
+    close(toGame[1]);
+    throw std::system_error(error, std::generic_category(), "pipe");
+  }
   pid_ = fork();
+  if (pid_ < 0) {
+    const int error = errno;
+    for (const int end : {toGame[0], toGame[1], fromGame[0], fromGame[1]}) {
+      close(end);
+    }
+    throw std::system_error(error, std::generic_category(), "fork");
+  }
   if (pid_ == 0) {
     dup2(toGame[0], STDIN_FILENO);
     dup2(fromGame[1], STDOUT_FILENO);

@@ -22,6 +22,7 @@ class GameProcess {
   // just before the program starts: to set a limit or replace a stream.
   // With `crlf`, the program breaks lines with CR LF, as on Windows: read()
   // gives each CR LF as "\n", and a bare "\n" as kBareLineBreak.
+  // Throws std::system_error if the pipes or the process can't be made.
   GameProcess(const std::filesystem::path& folder,
               const std::vector<std::string>& command,
               const std::function<void()>& inChild = {}, bool crlf = false);

@@ -8,6 +8,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "game/play.hpp"
 #include "tests/e2e_game.hpp"
 #include "tests/player.hpp"
@@ -73,6 +76,32 @@ TEST(Streams, NonBlockingInputWithLateReplies) {
     player.solve(true);
     player.playAgain(false);
   });
+  EXPECT_EQ(game.readToEnd(), "");
+  EXPECT_EQ(game.wait(), kExitPlayed);
+}
+
+// A parent may leave the game's output non-blocking and read it slowly: the
+// game waits for room and every byte arrives, in order, with status 0.
+TEST(Streams, NonBlockingOutputWithASlowReader) {
+  SKIP_FOR_WINDOWS_GAME("POSIX non-blocking streams");
+  ScopedTempDir folder;
+  Game game(folder.path(), [] { fcntl(STDOUT_FILENO, F_SETFL, O_NONBLOCK); });
+  Player player(game, folder.path() / "WriteEasy.txt");
+  ASSERT_NO_THROW({
+    player.signIn("Ana");
+    player.chooseLevel(1);
+  });
+  // Far more redraws than the pipe holds, typed at once and not read yet.
+  constexpr int kRedraws = 400;
+  std::string replies;
+  for (int i = 0; i < kRedraws; ++i) replies += "3\n";
+  game.send(replies);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::string redraw = shown(player.board) + std::string(texts::kActions);
+  for (int i = 0; i < kRedraws; ++i) {
+    ASSERT_TRUE(game.expect(redraw)) << "redraw " << i;
+  }
+  game.closeInput();
   EXPECT_EQ(game.readToEnd(), "");
   EXPECT_EQ(game.wait(), kExitPlayed);
 }

@@ -13,16 +13,24 @@ namespace fs = std::filesystem;
 using testing::listFolder;
 using testing::readFile;
 using testing::ScopedTempDir;
+using Names = std::vector<std::string>;
+
+Status createAndClose(const fs::path& path) {
+  Handle handle = kNoHandle;
+  Status status = realFileSystem().createNew(path, false, handle);
+  if (status.ok()) status = File(realFileSystem(), handle).close();
+  return status;
+}
 
 TEST(FileSystem, NewFileIsCreatedOnlyUnderAFreeName) {
   ScopedTempDir folder;
   std::ofstream(folder.path() / "Ana") << "continut vechi";
   fs::create_directory(folder.path() / "Ion");
-  EXPECT_FALSE(createNewFile(folder.path() / "Ana"));
-  EXPECT_FALSE(createNewFile(folder.path() / "Ion"));
+  EXPECT_EQ(createAndClose(folder.path() / "Ana").failure(), Failure::kExists);
+  EXPECT_EQ(createAndClose(folder.path() / "Ion").failure(), Failure::kExists);
   EXPECT_EQ(readFile(folder.path() / "Ana"), "continut vechi");
   EXPECT_TRUE(fs::is_empty(folder.path() / "Ion"));
-  ASSERT_TRUE(createNewFile(folder.path() / "Maria"));
+  ASSERT_TRUE(createAndClose(folder.path() / "Maria").ok());
   EXPECT_EQ(readFile(folder.path() / "Maria"), "");
 }
 
@@ -35,26 +43,34 @@ TEST(FileSystem, NamesFromTheConsoleKeepTheirLetters) {
                                          static_cast<int>(name.size()), bytes,
                                          sizeof bytes, nullptr, nullptr);
   ASSERT_GT(length, 0);
-  EXPECT_EQ(
-      pathFromConsole(std::string(bytes, static_cast<std::size_t>(length)))
-          .wstring(),
-      name);
+  EXPECT_EQ(realFileSystem()
+                .pathFromConsole(
+                    std::string(bytes, static_cast<std::size_t>(length)))
+                .wstring(),
+            name);
+}
+
+// Piped bytes that are not UTF-8 name no file: never a replacement
+// character in place of a letter.
+TEST(FileSystem, NamesThatAreNotTextAreEmpty) {
+  if (GetConsoleCP() != 0) GTEST_SKIP() << "a console's code page is in use";
+  EXPECT_TRUE(realFileSystem().pathFromConsole("An\xe3").empty());
 }
 
 TEST(FileSystem, SaveWritesWindowsLineBreaksAndTakesNoNameInUse) {
   ScopedTempDir folder;
   const fs::path target = folder.path() / "WriteEasy.txt";
-  const fs::path taken = firstTemporaryName(target);
+  const fs::path taken = temporaryName(realFileSystem(), target, 0);
   fs::create_directory(taken);
   std::ofstream(target) << "o tabla veche, mai lunga decat cea noua";
-  ASSERT_TRUE(replaceFile(target, "Pas nou\n\n+---+"));
+  ASSERT_TRUE(replaceFile(realFileSystem(), target, "Pas nou\n\n+---+").ok());
   EXPECT_EQ(readFile(target), "Pas nou\r\n\r\n+---+");
   EXPECT_TRUE(fs::is_directory(taken));
   EXPECT_EQ(listFolder(folder.path()).size(), 2u);
 }
 
 // A viewer that holds the step file open keeps the old board there, and the
-// save fails without leaving its temporary file.
+// save fails with the system's words, without leaving its temporary file.
 TEST(FileSystem, StepFileHeldOpenByAViewer) {
   ScopedTempDir folder;
   const fs::path target = folder.path() / "WriteEasy.txt";
@@ -63,11 +79,12 @@ TEST(FileSystem, StepFileHeldOpenByAViewer) {
       CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(viewer, INVALID_HANDLE_VALUE);
-  EXPECT_FALSE(replaceFile(target, "nou"));
+  const Status status = replaceFile(realFileSystem(), target, "nou");
   CloseHandle(viewer);
+  EXPECT_FALSE(status.ok());
+  EXPECT_FALSE(status.reason().empty());
   EXPECT_EQ(readFile(target), "vechi");
-  EXPECT_EQ(listFolder(folder.path()),
-            std::vector<std::string>{"WriteEasy.txt"});
+  EXPECT_EQ(listFolder(folder.path()), Names{"WriteEasy.txt"});
 }
 
 }  // namespace
