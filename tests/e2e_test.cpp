@@ -124,7 +124,8 @@ TEST_F(EndToEnd, FirstBoardAndActionMenu) {
 }
 
 // Three puzzles at the hardest level; three checks and two erases in the
-// first leave 398 points, a fourth check in the second costs 5 more.
+// first leave 398 points, and a check in the second, which has three checks
+// of its own again, costs 5 more.
 TEST_F(EndToEnd, WholeGameAtLevelThree) {
   Player player(game, stepFilePath());
   player.signIn();
@@ -144,7 +145,8 @@ TEST_F(EndToEnd, WholeGameAtLevelThree) {
 
   player.startPuzzle(1);
   const auto [l2, c2] = emptyCells(player.board)[0];
-  player.add(l2, c2, startingGrid()[l2][c2], "1");  // no checks: Scuze
+  ASSERT_EQ(player.verif, kChecksPerPuzzle);
+  player.add(l2, c2, startingGrid()[l2][c2], "1");  // BRAVO
   ASSERT_EQ(player.scor, 393);
   player.playAgain(true);
 
