@@ -16,7 +16,7 @@ int main() {
   sudoku::ConsoleInput input;
   sudoku::ConsoleOutput output;
   std::ostream out(&output);
-  return sudoku::playGame(input, out,
-                          [] { return std::int64_t{std::time(nullptr)}; },
-                          sudoku::realFileSystem());
+  return sudoku::playGame(
+      input, out, [] { return std::int64_t{std::time(nullptr)}; },
+      sudoku::realFileSystem());
 }

@@ -12,7 +12,8 @@ namespace sudoku {
 class StepFile {
  public:
   // `folder` is where the file lives; empty means the working directory.
-  explicit StepFile(FileSystem& files, const std::filesystem::path& folder = {});
+  explicit StepFile(FileSystem& files,
+                    const std::filesystem::path& folder = {});
 
   // Replaces the file whole with `text` (see replaceFile): a reader sees the
   // old text or the new one, never a part, and no other file in the folder is

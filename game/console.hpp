@@ -24,9 +24,7 @@ struct Console {
 
   // Shows the play grid on the screen and in the step file. A step file that
   // can't be written is passed over in silence.
-  void show(const Grid& matrix) const {
-    (void)write(matrix, out, stepFile);
-  }
+  void show(const Grid& matrix) const { (void)write(matrix, out, stepFile); }
 };
 
 }  // namespace sudoku

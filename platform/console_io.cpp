@@ -49,15 +49,14 @@ bool ConsoleOutput::drain() {
   if (!failed_ && pptr() > pbase()) {
     const std::string_view held(pbase(),
                                 static_cast<std::size_t>(pptr() - pbase()));
-    failed_ = !writeLoop(
-                   held,
-                   [&](std::string_view rest, std::size_t& written) {
-                     return system::writeSome(stream_, rest, written);
-                   },
-                   [&] {
-                     return system::waitReady(stream_, /*forWriting=*/true);
-                   })
-                   .ok();
+    failed_ =
+        !writeLoop(
+             held,
+             [&](std::string_view rest, std::size_t& written) {
+               return system::writeSome(stream_, rest, written);
+             },
+             [&] { return system::waitReady(stream_, /*forWriting=*/true); })
+             .ok();
   }
   // What could not be written is dropped: once a write failed, nothing more
   // goes out.

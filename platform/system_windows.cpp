@@ -36,10 +36,10 @@ Failure failureOf(DWORD error) {
 Status lastError() {
   const DWORD error = GetLastError();
   char words[256] = {};
-  const DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-      error, MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT), words, sizeof words,
-      nullptr);
+  const DWORD length =
+      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, error, MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT),
+                     words, sizeof words, nullptr);
   std::string reason(words, length);
   while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
                              reason.back() == ' ' || reason.back() == '.')) {
@@ -63,10 +63,9 @@ class WindowsFileSystem : public FileSystem {
   // is not watched for: a temporary file it interrupts stays.
   Status createNew(const std::filesystem::path& path, bool,
                    Handle& file) override {
-    const HANDLE created =
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                    nullptr);
+    const HANDLE created = CreateFileW(
+        path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (created == INVALID_HANDLE_VALUE) return lastError();
     file = reinterpret_cast<Handle>(created);
     return Status();
@@ -148,10 +147,14 @@ Handle standardOutput() { return 1; }
 
 // Raw bytes: the reader takes CR LF as a line break itself, and a Ctrl-Z in
 // piped data stays data, as on Linux.
-void useForInput(Handle stream) { _setmode(static_cast<int>(stream), _O_BINARY); }
+void useForInput(Handle stream) {
+  _setmode(static_cast<int>(stream), _O_BINARY);
+}
 
 // Text mode: the C runtime writes each line break as CR LF.
-void useForOutput(Handle stream) { _setmode(static_cast<int>(stream), _O_TEXT); }
+void useForOutput(Handle stream) {
+  _setmode(static_cast<int>(stream), _O_TEXT);
+}
 
 Status readSome(Handle stream, char* buffer, std::size_t size,
                 std::size_t& got) {

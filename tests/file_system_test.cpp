@@ -29,8 +29,8 @@ TEST(Save, FailureTable) {
   } cases[] = {
       {"nothing fails", [](MemoryFileSystem&) {}, true, Failure::kNone, 1},
       {"the folder refuses the file",
-       [](MemoryFileSystem& files) { files.failFrom(Call::kCreate, 1); },
-       false, Failure::kOther, 1},
+       [](MemoryFileSystem& files) { files.failFrom(Call::kCreate, 1); }, false,
+       Failure::kOther, 1},
       {"the first name is taken",
        [](MemoryFileSystem& files) {
          files.plantFile("WriteEasy.txt.4242.tmp", "altcuiva");
@@ -50,9 +50,8 @@ TEST(Save, FailureTable) {
          files.fail(Call::kWrite, 3, 3);
        },
        false, Failure::kOther, 1},
-      {"partial writes",
-       [](MemoryFileSystem& files) { files.limitWrites(7); }, true,
-       Failure::kNone, 1},
+      {"partial writes", [](MemoryFileSystem& files) { files.limitWrites(7); },
+       true, Failure::kNone, 1},
       {"an interrupted write",
        [](MemoryFileSystem& files) {
          files.fail(Call::kWrite, 1, 2, Failure::kInterrupted);

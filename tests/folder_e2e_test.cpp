@@ -72,8 +72,7 @@ TEST_F(Folder, PlantedNamesAreLeftAlone) {
       {"the player's name", [&](const GameProcess&) { return game() / "Ana"; },
        false},
       {"a fixed temporary name",
-       [&](const GameProcess&) { return game() / "WriteEasy.txt.tmp"; },
-       false},
+       [&](const GameProcess&) { return game() / "WriteEasy.txt.tmp"; }, false},
       {"the game's own temporary name",
        [&](const GameProcess& process) {
          return game() /

@@ -59,8 +59,7 @@ TEST(Login, RefusesNamesOutsideTheFolder) {
   for (const bool windows : {false, true}) {
     for (const auto& c : cases) {
       MemoryFileSystem files("\n", windows);
-      EXPECT_EQ(isPlainFileName(c.name, windows),
-                windows ? c.windows : c.posix)
+      EXPECT_EQ(isPlainFileName(c.name, windows), windows ? c.windows : c.posix)
           << c.name << (windows ? " (Windows)" : "");
       createPlayerFile(files, c.name);
       EXPECT_EQ(files.created().size(), windows ? c.windows : c.posix)

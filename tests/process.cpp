@@ -37,7 +37,8 @@ GameProcess::GameProcess(const std::filesystem::path& folder,
   ::signal(SIGPIPE, SIG_IGN);
   int toGame[2];
   int fromGame[2];
-  if (pipe(toGame) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
+  if (pipe(toGame) != 0)
+    throw std::system_error(errno, std::generic_category(), "pipe");
   if (pipe(fromGame) != 0) {
     const int error = errno;
     close(toGame[0]);

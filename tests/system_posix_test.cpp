@@ -90,8 +90,8 @@ TEST_F(Planting, SaveTakesNoNameInUse) {
     SCOPED_TRACE(planted.what);
     ScopedTempDir folder;
     const fs::path target = folder.path() / "WriteEasy.txt";
-    const fs::path taken = folder.path() / ("WriteEasy.txt." +
-                                            std::to_string(getpid()) + ".tmp");
+    const fs::path taken =
+        folder.path() / ("WriteEasy.txt." + std::to_string(getpid()) + ".tmp");
     EXPECT_EQ(temporaryName(realFileSystem(), target, 0), taken);
     planted.plant(taken, outsideFile());
     const std::string before = describe(taken);

@@ -43,11 +43,11 @@ TEST(FileSystem, NamesFromTheConsoleKeepTheirLetters) {
                                          static_cast<int>(name.size()), bytes,
                                          sizeof bytes, nullptr, nullptr);
   ASSERT_GT(length, 0);
-  EXPECT_EQ(realFileSystem()
-                .pathFromConsole(
-                    std::string(bytes, static_cast<std::size_t>(length)))
-                .wstring(),
-            name);
+  EXPECT_EQ(
+      realFileSystem()
+          .pathFromConsole(std::string(bytes, static_cast<std::size_t>(length)))
+          .wstring(),
+      name);
 }
 
 // Piped bytes that are not UTF-8 name no file: never a replacement

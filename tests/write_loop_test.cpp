@@ -20,8 +20,8 @@ struct ScriptedStream {
   int waits = 0;
 
   Status write(std::string_view data, std::size_t& written) {
-    const Step step = steps.empty() ? Step{data.size(), Failure::kNone}
-                                    : steps.front();
+    const Step step =
+        steps.empty() ? Step{data.size(), Failure::kNone} : steps.front();
     if (!steps.empty()) steps.pop_front();
     if (step.failure != Failure::kNone) return Status(step.failure, "scripted");
     written = std::min(step.taken, data.size());
@@ -45,16 +45,24 @@ TEST(WriteLoop, WritesEverythingOrSaysWhyNot) {
   } cases[] = {
       {"one write", {}, false, true, 0},
       // A loop that takes a partial write for the whole loses the rest.
-      {"partial writes", {{1, Failure::kNone}, {5, Failure::kNone}}, false,
-       true, 0},
+      {"partial writes",
+       {{1, Failure::kNone}, {5, Failure::kNone}},
+       false,
+       true,
+       0},
       {"interrupted", {{0, Failure::kInterrupted}}, false, true, 0},
       // A slow reader of a non-blocking stream is waited for, not failed.
       {"not ready, then ready",
        {{3, Failure::kNone}, {0, Failure::kTryAgain}, {0, Failure::kTryAgain}},
-       false, true, 2},
+       false,
+       true,
+       2},
       {"the wait fails", {{0, Failure::kTryAgain}}, true, false, 1},
-      {"a failed write", {{4, Failure::kNone}, {0, Failure::kOther}}, false,
-       false, 0},
+      {"a failed write",
+       {{4, Failure::kNone}, {0, Failure::kOther}},
+       false,
+       false,
+       0},
       {"nothing written", {{0, Failure::kNone}}, false, false, 0},
   };
   for (const auto& c : cases) {

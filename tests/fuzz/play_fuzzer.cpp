@@ -47,8 +47,8 @@ std::string typedName(std::string_view input) {
   return name;
 }
 
-void checkFolder(const sudoku::MemoryFileSystem& files,
-                 std::string_view input, const std::string& shown) {
+void checkFolder(const sudoku::MemoryFileSystem& files, std::string_view input,
+                 const std::string& shown) {
   const auto board = lastBoard(shown);
   if (board && files.read("WriteEasy.txt") != *board) {
     fail("the step file does not hold the last board shown");
@@ -71,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::stringbuf in{std::string(input)};
   std::ostringstream out;
   sudoku::MemoryFileSystem files;
-  sudoku::playGame(in, out, [] { return std::int64_t{1765000000}; }, files);
+  sudoku::playGame(
+      in, out, [] { return std::int64_t{1765000000}; }, files);
   checkFolder(files, input, out.str());
   return 0;
 }
