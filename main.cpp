@@ -15,8 +15,10 @@ int main() {
   // failing stream ends the game instead of aborting or going on blind.
   sudoku::ConsoleInput input;
   sudoku::ConsoleOutput output;
+  sudoku::ConsoleOutput errorOutput(sudoku::system::standardError());
   std::ostream out(&output);
+  std::ostream errors(&errorOutput);
   return sudoku::playGame(
-      input, out, [] { return std::int64_t{std::time(nullptr)}; },
+      input, out, errors, [] { return std::int64_t{std::time(nullptr)}; },
       sudoku::realFileSystem());
 }

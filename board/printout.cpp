@@ -35,8 +35,7 @@ std::string_view BoardText::stepFile() const {
   return text;
 }
 
-Status write(const Grid& matrix, std::ostream& console,
-             const StepFile& stepFile) {
+Status write(const Grid& matrix, std::ostream& console, StepFile& stepFile) {
   const BoardText text(matrix);
   const std::string_view shown = text.console();
   console.write(shown.data(), static_cast<std::streamsize>(shown.size()));

@@ -26,7 +26,6 @@ class BoardText {
 
 // Prints the board on `console` and replaces the step file with it; returns
 // how the step file's save went. The screen shows the board either way.
-Status write(const Grid& matrix, std::ostream& console,
-             const StepFile& stepFile);
+Status write(const Grid& matrix, std::ostream& console, StepFile& stepFile);
 
 }  // namespace sudoku

@@ -1,31 +1,43 @@
 #pragma once
 
 #include <filesystem>
+#include <ostream>
 #include <string_view>
 
 #include "platform/file_system.hpp"
 
 namespace sudoku {
 
-// The step file, "WriteEasy.txt" in the working directory, which always holds
-// the board as last shown.
+// The step file, "WriteEasy.txt" in the working directory, which holds the
+// board as last shown, and tells when it can't.
 class StepFile {
  public:
   // `folder` is where the file lives; empty means the working directory.
-  explicit StepFile(FileSystem& files,
-                    const std::filesystem::path& folder = {});
+  // What goes wrong is told on `errors`.
+  StepFile(FileSystem& files, std::ostream& errors,
+           const std::filesystem::path& folder = {});
 
   // Replaces the file whole with `text` (see replaceFile): a reader sees the
   // old text or the new one, never a part, and no other file in the folder is
-  // opened or changed. On failure the old file stays, the temporary file is
-  // removed, and the failure is returned.
-  Status replace(std::string_view text) const;
+  // opened or changed. On failure the old file stays and the failure is
+  // returned. The first failed save tells `errors` in one line why, and the
+  // first save that works after failures says so in one line. A save whose
+  // temporary file can't be removed names that file there, and no save is
+  // tried after it, so that at most one is ever left.
+  Status replace(std::string_view text);
+
+  // Whether the file holds the text of the last replace (true before any).
+  bool current() const { return current_; }
 
   const std::filesystem::path& path() const { return path_; }
 
  private:
   FileSystem& files_;
+  std::ostream& errors_;
   std::filesystem::path path_;
+  bool current_ = true;
+  // The temporary file a save had to leave; once set, nothing is saved.
+  std::filesystem::path leftBehind_;
 };
 
 }  // namespace sudoku

@@ -18,12 +18,12 @@ namespace sudoku {
 struct Console {
   Reader& reader;
   std::ostream& out;
-  const StepFile& stepFile;
+  StepFile& stepFile;
   FileSystem& files;
   const Clock& clock;
 
   // Shows the play grid on the screen and in the step file. A step file that
-  // can't be written is passed over in silence.
+  // can't be written tells it on standard error; the game plays on.
   void show(const Grid& matrix) const { (void)write(matrix, out, stepFile); }
 };
 

@@ -7,11 +7,11 @@
 
 namespace sudoku {
 
-int playGame(std::streambuf& in, std::ostream& out, const Clock& clock,
-             FileSystem& files) {
+int playGame(std::streambuf& in, std::ostream& out, std::ostream& errors,
+             const Clock& clock, FileSystem& files) {
   Board board = startingBoard();
   Reader reader(in, out);
-  const StepFile stepFile(files);
+  StepFile stepFile(files, errors);
   Console console{reader, out, stepFile, files, clock};
   try {
     login(console);
@@ -23,7 +23,8 @@ int playGame(std::streambuf& in, std::ostream& out, const Clock& clock,
   } catch (const OutputFailed&) {
     return kExitOutputFailed;
   }
-  return out.flush() ? kExitPlayed : kExitOutputFailed;
+  if (!out.flush()) return kExitOutputFailed;
+  return stepFile.current() ? kExitPlayed : kExitNotSaved;
 }
 
 }  // namespace sudoku

@@ -62,8 +62,8 @@ std::filesystem::path temporaryName(FileSystem& files,
   return name;
 }
 
-Status replaceFile(FileSystem& files, const std::filesystem::path& target,
-                   std::string_view text) {
+Saved replaceFile(FileSystem& files, const std::filesystem::path& target,
+                  std::string_view text) {
   const std::string_view lineBreak = files.textLineBreak();
   std::string converted;
   if (lineBreak != "\n") {
@@ -77,17 +77,20 @@ Status replaceFile(FileSystem& files, const std::filesystem::path& target,
     Handle handle = kNoHandle;
     status = files.createNew(temporary, /*temporary=*/true, handle);
     if (status.failure() == Failure::kExists) continue;
-    if (!status.ok()) return status;
+    if (!status.ok()) return {status, {}, {}};
 
     File file(files, handle);
     status = writeAll(files, handle, text);
     // Closed whatever the write did, and checked: a close can lose data.
     if (Status closed = file.close(); status.ok()) status = closed;
     if (status.ok()) status = files.rename(temporary, target);
-    if (!status.ok()) (void)files.remove(temporary);
-    return status;
+    if (status.ok()) return {};
+    if (Status removed = files.remove(temporary); !removed.ok()) {
+      return {status, temporary, removed};
+    }
+    return {status, {}, {}};
   }
-  return status;
+  return {status, {}, {}};
 }
 
 }  // namespace sudoku

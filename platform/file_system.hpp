@@ -124,12 +124,21 @@ std::filesystem::path temporaryName(FileSystem& files,
                                     const std::filesystem::path& target,
                                     int attempt);
 
+// How a save went: its status, and a temporary file that a failed save
+// could not remove, with the reason, if there is one.
+struct [[nodiscard]] Saved {
+  Status status;
+  std::filesystem::path leftBehind;
+  Status removal;
+};
+
 // Replaces `target` whole with `text`, its line breaks written as the
 // platform's text files break lines: writes a new temporary file beside it,
 // under a name no file has, and renames it over `target`. A reader sees the
 // old text or the new one. On any failure `target` stays as it was, the
-// temporary file is removed, and the failure is returned.
-Status replaceFile(FileSystem& files, const std::filesystem::path& target,
-                   std::string_view text);
+// temporary file is removed, and the failure is returned; a temporary file
+// that can't be removed is named in the result.
+Saved replaceFile(FileSystem& files, const std::filesystem::path& target,
+                  std::string_view text);
 
 }  // namespace sudoku

@@ -29,8 +29,10 @@ Status failed(Failure failure) { return Status(failure, reasonFor(failure)); }
 MemoryFileSystem::MemoryFileSystem(std::string lineBreak, bool windowsNames)
     : lineBreak_(std::move(lineBreak)), windowsNames_(windowsNames) {}
 
-void MemoryFileSystem::fail(Call call, int first, int last, Failure failure) {
-  faults_.push_back({call, first, last, failure});
+void MemoryFileSystem::fail(Call call, int first, int last, Failure failure,
+                            std::string reason) {
+  if (reason.empty()) reason = reasonFor(failure);
+  faults_.push_back({call, first, last, failure, std::move(reason)});
 }
 
 int MemoryFileSystem::calls(Call call) const {
@@ -42,7 +44,7 @@ Status MemoryFileSystem::count(Call call) {
   const int number = ++calls_[call];
   for (const Fault& fault : faults_) {
     if (fault.call == call && number >= fault.first && number <= fault.last) {
-      return failed(fault.failure);
+      return Status(fault.failure, fault.reason);
     }
   }
   return Status();

@@ -24,10 +24,13 @@ class MemoryFileSystem : public FileSystem {
                             bool windowsNames = false);
 
   // Makes calls `first` to `last` (counted from 1 for each kind of call
-  // since the start) fail with `failure`.
-  void fail(Call call, int first, int last, Failure failure = Failure::kOther);
-  void failFrom(Call call, int first, Failure failure = Failure::kOther) {
-    fail(call, first, kForever, failure);
+  // since the start) fail with `failure`, and `reason` as the system's words
+  // (by default words that fit the failure: a full disk for kOther).
+  void fail(Call call, int first, int last, Failure failure = Failure::kOther,
+            std::string reason = {});
+  void failFrom(Call call, int first, Failure failure = Failure::kOther,
+                std::string reason = {}) {
+    fail(call, first, kForever, failure, std::move(reason));
   }
   static constexpr int kForever = 1 << 30;
   // Each write takes at most `bytes` bytes.
@@ -74,6 +77,7 @@ class MemoryFileSystem : public FileSystem {
     int first;
     int last;
     Failure failure;
+    std::string reason;
   };
 
   // Counts a call of `call` and returns the failure set for it, if any.

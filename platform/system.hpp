@@ -13,6 +13,7 @@ namespace sudoku::system {
 // Windows.
 Handle standardInput();
 Handle standardOutput();
+Handle standardError();
 
 // Readies a standard stream for the game's use. Windows: input is read as
 // raw bytes, and output breaks lines with CR LF. POSIX: nothing to do.

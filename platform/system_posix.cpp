@@ -188,6 +188,7 @@ namespace system {
 
 Handle standardInput() { return STDIN_FILENO; }
 Handle standardOutput() { return STDOUT_FILENO; }
+Handle standardError() { return STDERR_FILENO; }
 
 void useForInput(Handle) {}
 void useForOutput(Handle) {}

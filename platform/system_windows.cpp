@@ -144,6 +144,7 @@ namespace system {
 
 Handle standardInput() { return 0; }
 Handle standardOutput() { return 1; }
+Handle standardError() { return 2; }
 
 // Raw bytes: the reader takes CR LF as a line break itself, and a Ctrl-Z in
 // piped data stays data, as on Linux.

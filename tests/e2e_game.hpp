@@ -49,6 +49,14 @@ inline bool gameIsWindows() {
     if (::sudoku::testing::gameIsWindows()) GTEST_SKIP() << reason; \
   } while (false)
 
+// The line a game tells on standard error when the step file can't be saved,
+// with the system's `reason`.
+inline std::string saveFailedLine(const std::string& reason) {
+  return "Tabla nu a putut fi salvata in WriteEasy.txt: " + reason + ".\n";
+}
+inline const std::string kSavingAgainLine =
+    "Tabla se salveaza din nou in WriteEasy.txt.\n";
+
 // How long a test that watches the step file rests between two reads, so
 // that it does not take a core from the game it watches.
 inline constexpr std::chrono::microseconds kPollPause{200};
@@ -64,6 +72,9 @@ class Game : public GameProcess {
   explicit Game(const std::filesystem::path& folder,
                 const std::function<void()>& inChild = {})
       : GameProcess(folder, gameCommand(), inChild, gameIsWindows()) {}
+
+  // What the game told on standard error, its line breaks read as "\n".
+  std::string told() const { return fromText(errors(), crlf()); }
 
   // Reads as many bytes as `expected` holds and compares them.
   ::testing::AssertionResult expect(std::string_view expected) {

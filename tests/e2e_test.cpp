@@ -13,6 +13,7 @@
 #include <optional>
 #include <thread>
 
+#include "game/play.hpp"
 #include "tests/e2e_game.hpp"
 #include "tests/player.hpp"
 #include "tests/process.hpp"
@@ -299,8 +300,9 @@ TEST(FailureTable, EveryWait) {
   }
 }
 
-// With a folder where the step file should be, the game plays on unchanged
-// and leaves no temporary file behind.
+// With a folder where the step file should be, the game plays on unchanged,
+// says once on standard error that it can't save, leaves no temporary file
+// behind, and ends with the status that says the step file is behind.
 TEST_F(EndToEnd, StepFileThatCannotBeWritten) {
   fs::create_directory(stepFilePath());
   Player player(game, stepFilePath(), /*stepFileWorks=*/false);
@@ -311,10 +313,13 @@ TEST_F(EndToEnd, StepFileThatCannotBeWritten) {
   player.startPuzzle(1);
   player.solve(true);
   player.playAgain(false);
-  EXPECT_EQ(game.wait(), 0);
+  EXPECT_EQ(game.wait(), kExitNotSaved);
   EXPECT_EQ(listFolder(folder()),
             (std::vector<std::string>{"Jucator", "WriteEasy.txt"}));
   EXPECT_TRUE(fs::is_empty(stepFilePath()));
+  // The system's words differ: Linux says a folder is one, Windows denies.
+  EXPECT_EQ(game.told(), saveFailedLine(gameIsWindows() ? "Access is denied"
+                                                        : "Is a directory"));
 }
 
 // A reader polling the step file during a long game sees whole boards only.

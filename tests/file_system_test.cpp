@@ -79,7 +79,7 @@ TEST(Save, FailureTable) {
     c.arrange(files);
     const Names before = files.names();
     const auto old = files.read("WriteEasy.txt");
-    const Status status = replaceFile(files, "WriteEasy.txt", kNew);
+    const Status status = replaceFile(files, "WriteEasy.txt", kNew).status;
     EXPECT_EQ(status.ok(), c.saved);
     EXPECT_EQ(status.failure(), c.failure);
     EXPECT_EQ(status.reason().empty(), c.saved);
@@ -100,7 +100,7 @@ TEST(Save, TemporaryNames) {
   MemoryFileSystem files;
   files.setProcessNumber(31337);
   files.failFrom(Call::kCreate, 1, Failure::kExists);
-  EXPECT_FALSE(replaceFile(files, "joc/WriteEasy.txt", kNew).ok());
+  EXPECT_FALSE(replaceFile(files, "joc/WriteEasy.txt", kNew).status.ok());
   const Names& tried = files.created();
   ASSERT_EQ(tried.size(), 16u);
   EXPECT_EQ(tried[0], "joc/WriteEasy.txt.31337.tmp");
@@ -115,7 +115,8 @@ TEST(Save, TemporaryNames) {
 // is one.
 TEST(Save, WritesThePlatformsLineBreaks) {
   MemoryFileSystem files("\r\n");
-  ASSERT_TRUE(replaceFile(files, "WriteEasy.txt", "Pas nou\n\n+---+").ok());
+  ASSERT_TRUE(
+      replaceFile(files, "WriteEasy.txt", "Pas nou\n\n+---+").status.ok());
   EXPECT_EQ(files.read("WriteEasy.txt"), "Pas nou\r\n\r\n+---+");
 }
 

@@ -3,9 +3,13 @@
 // signals at any moment. It changes no file but its own, leaves no temporary
 // file, and the step file always holds a whole board.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -16,6 +20,7 @@
 #include <random>
 #include <thread>
 
+#include "game/play.hpp"
 #include "tests/e2e_game.hpp"
 #include "tests/planted.hpp"
 #include "tests/player.hpp"
@@ -27,6 +32,39 @@ namespace {
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
+// Sets or clears an inode flag of `folder` as chattr does; false where the
+// file system or this user's privileges refuse it.
+bool setFolderFlag(const fs::path& folder, int flag, bool on) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = on ? flags | flag : flags & ~flag;
+    done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  close(fd);
+  return done;
+}
+
+// Makes `folder` refuse new files and changes, and returns the system's
+// words for the refusal: its modes for a user, the immutable flag for root,
+// whom modes do not stop. Empty where neither can be had.
+std::string makeReadOnly(const fs::path& folder) {
+  if (geteuid() != 0) {
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    return std::strerror(EACCES);
+  }
+  return setFolderFlag(folder, FS_IMMUTABLE_FL, true) ? std::strerror(EPERM)
+                                                      : "";
+}
+
+void makeWritable(const fs::path& folder) {
+  setFolderFlag(folder, FS_IMMUTABLE_FL | FS_APPEND_FL, false);
+  std::error_code error;
+  fs::permissions(folder, fs::perms::owner_all, error);
+}
+
 // The game's folder and, beside it, a folder with a file that planted links
 // reach; anything written outside the game's folder shows there.
 class Folder : public ::testing::Test {
@@ -35,6 +73,10 @@ class Folder : public ::testing::Test {
     fs::create_directory(game());
     fs::create_directory(outer_.path() / "outside");
     std::ofstream(outsideFile()) << "al altcuiva";
+  }
+  // A folder made read-only or append-only is cleared for its removal.
+  void TearDown() override {
+    if (fs::exists(game())) makeWritable(game());
   }
   fs::path game() const { return outer_.path() / "game"; }
   fs::path outsideFile() const { return outer_.path() / "outside" / "file"; }
@@ -138,7 +180,8 @@ TEST_F(Folder, StepFileAsALink) {
 }
 
 // Below the size of one board no save can succeed: the old step file stays,
-// no temporary file is left, and the screen shows the game unchanged.
+// no temporary file is left, the screen shows the game unchanged, and
+// standard error and the status say that the step file is behind.
 TEST_F(Folder, FileSizeLimitBelowOneBoard) {
   SKIP_FOR_WINDOWS_GAME("POSIX resource limits");
   std::ofstream(stepFile()) << "tabla veche";
@@ -154,10 +197,94 @@ TEST_F(Folder, FileSizeLimitBelowOneBoard) {
     player.playAgain(false);
   });
   EXPECT_EQ(process.readToEnd(), "");
-  EXPECT_EQ(process.wait(), 0);
+  EXPECT_EQ(process.wait(), kExitNotSaved);
   EXPECT_EQ(process.signal(), 0);
+  EXPECT_EQ(process.told(), saveFailedLine(std::strerror(EFBIG)));
   EXPECT_EQ(readFile(stepFile()), "tabla veche");
   EXPECT_EQ(listFolder(game()), (Names{"Ana", "WriteEasy.txt"}));
+}
+
+// A read-only folder: no player file and no save, the screen as ever, one
+// line on standard error, and the status that says the step file is behind.
+TEST_F(Folder, ReadOnlyFolder) {
+  SKIP_FOR_WINDOWS_GAME("POSIX folder permissions");
+  const std::string reason = makeReadOnly(game());
+  if (reason.empty()) GTEST_SKIP() << "no way to make a folder read-only here";
+  Game process(game());
+  Player player(process, stepFile(), /*stepFileWorks=*/false);
+  ASSERT_NO_THROW({
+    player.signIn("Ana");
+    player.chooseLevel(1);
+    player.solve(true);
+    player.playAgain(false);
+  });
+  EXPECT_EQ(process.wait(), kExitNotSaved);
+  EXPECT_EQ(process.told(), saveFailedLine(reason));
+  EXPECT_EQ(listFolder(game()), Names{});
+}
+
+// A folder that turns read-only mid-game, writable again, then read-only
+// once more: a line at each change, and the status of the last.
+TEST_F(Folder, FolderTurnsReadOnlyMidGame) {
+  SKIP_FOR_WINDOWS_GAME("POSIX folder permissions");
+  Game process(game());
+  Player player(process, stepFile(), /*stepFileWorks=*/false);
+  ASSERT_NO_THROW({
+    player.signIn("Ana");
+    player.chooseLevel(1);
+  });
+  const auto redraw = [&] {
+    player.send("3\n");
+    player.expect(shown(player.board) + std::string(texts::kActions));
+  };
+  const std::string reason = makeReadOnly(game());
+  if (reason.empty()) GTEST_SKIP() << "no way to make a folder read-only here";
+  ASSERT_NO_THROW(redraw());
+  makeWritable(game());
+  const auto [line, column] = emptyCells(player.board).front();
+  ASSERT_NO_THROW(player.add(line, column, startingGrid()[line][column], "2"));
+  EXPECT_EQ(readFile(stepFile()), saved(player.board));
+  ASSERT_EQ(makeReadOnly(game()), reason);
+  ASSERT_NO_THROW(player.erase(line, column));
+  process.closeInput();
+  EXPECT_EQ(process.wait(), kExitNotSaved);
+  EXPECT_EQ(process.told(),
+            saveFailedLine(reason) + kSavingAgainLine + saveFailedLine(reason));
+  // The step file holds the board of the move that was saved.
+  player.board[line][column] = startingGrid()[line][column];
+  EXPECT_EQ(readFile(stepFile()), saved(player.board));
+  EXPECT_EQ(listFolder(game()), (Names{"Ana", "WriteEasy.txt"}));
+}
+
+// An append-only folder takes new files but lets none be renamed or
+// removed: the first save leaves its temporary file and says so, and no
+// later one makes another.
+TEST_F(Folder, AppendOnlyFolderLeavesOneTemporaryFile) {
+  SKIP_FOR_WINDOWS_GAME("POSIX folder flags");
+  if (!setFolderFlag(game(), FS_APPEND_FL, true)) {
+    GTEST_SKIP() << "chattr +a is refused here: " << std::strerror(errno);
+  }
+  Game process(game());
+  Player player(process, stepFile(), /*stepFileWorks=*/false);
+  ASSERT_NO_THROW({
+    player.signIn("Ana");
+    player.chooseLevel(1);
+    for (int move = 0; move < 4; ++move) {
+      player.send("3\n");
+      player.expect(shown(player.board) + std::string(texts::kActions));
+    }
+  });
+  process.closeInput();
+  EXPECT_EQ(process.wait(), kExitNotSaved);
+  const std::string temporary =
+      "WriteEasy.txt." + std::to_string(process.pid()) + ".tmp";
+  const std::string refused = std::strerror(EPERM);
+  EXPECT_EQ(process.told(),
+            "Tabla nu a putut fi salvata in WriteEasy.txt: " + refused +
+                "; fisierul temporar " + temporary +
+                " a ramas, fiindca nu a putut fi sters: " + refused +
+                ". Tabla nu se mai salveaza pana la sfarsitul jocului.\n");
+  EXPECT_EQ(listFolder(game()), (Names{"Ana", temporary}));
 }
 
 // Two games saving at once in one folder: a reader of the step file only ever

@@ -47,7 +47,8 @@ TEST(Printout, EmptyCellsPrintAsZero) {
 
 TEST(Printout, WriteShowsTheBoardAndKeepsOnlyTheLastInTheStepFile) {
   MemoryFileSystem files;
-  const StepFile stepFile(files);
+  std::ostringstream errors;
+  StepFile stepFile(files, errors);
   std::ostringstream console;
   Grid grid = startingGrid();
   ASSERT_TRUE(write(grid, console, stepFile).ok());
@@ -63,7 +64,8 @@ TEST(Printout, WriteShowsTheBoardAndKeepsOnlyTheLastInTheStepFile) {
 TEST(Printout, UnwritableStepFileLeavesTheConsoleAlone) {
   MemoryFileSystem files;
   files.plantFolder("WriteEasy.txt");
-  const StepFile stepFile(files);
+  std::ostringstream errors;
+  StepFile stepFile(files, errors);
   std::ostringstream console;
   EXPECT_FALSE(write(startingGrid(), console, stepFile).ok());
   EXPECT_EQ(console.str(), kStartingBoard);

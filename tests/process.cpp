@@ -45,6 +45,13 @@ GameProcess::GameProcess(const std::filesystem::path& folder,
     close(toGame[1]);
     throw std::system_error(error, std::generic_category(), "pipe");
   }
+  // Standard error goes to a file of its own, which never fills up and
+  // blocks the program as a pipe that nobody reads would.
+  errors_ = std::tmpfile();
+  if (errors_ == nullptr) {
+    throw std::system_error(errno, std::generic_category(), "tmpfile");
+  }
+  fcntl(fileno(errors_), F_SETFD, FD_CLOEXEC);
   pid_ = fork();
   if (pid_ < 0) {
     const int error = errno;
@@ -56,6 +63,7 @@ GameProcess::GameProcess(const std::filesystem::path& folder,
   if (pid_ == 0) {
     dup2(toGame[0], STDIN_FILENO);
     dup2(fromGame[1], STDOUT_FILENO);
+    dup2(fileno(errors_), STDERR_FILENO);
     close(toGame[0]);
     close(toGame[1]);
     close(fromGame[0]);
@@ -81,6 +89,19 @@ GameProcess::~GameProcess() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
+  if (errors_ != nullptr) std::fclose(errors_);
+}
+
+std::string GameProcess::errors() const {
+  std::string text;
+  char buffer[4096];
+  for (off_t at = 0;;) {
+    const ssize_t got = pread(fileno(errors_), buffer, sizeof buffer, at);
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+    at += got;
+  }
+  return text;
 }
 
 void GameProcess::send(std::string_view text) {

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -42,6 +43,8 @@ class GameProcess {
   std::string read(std::size_t count);
   // Reads whatever the game prints until it closes its output.
   std::string readToEnd();
+  // What the program wrote on its standard error so far.
+  std::string errors() const;
   // Waits for the game to end; its exit status, or -1 if a signal or the
   // time limit ended it. `usage`, if given, receives what the program used.
   int wait(rusage* usage = nullptr);
@@ -57,6 +60,7 @@ class GameProcess {
 
  private:
   pid_t pid_ = -1;
+  std::FILE* errors_ = nullptr;
   int input_ = -1;
   int output_ = -1;
   int status_ = -1;

@@ -2,33 +2,92 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "tests/test_helpers.hpp"
 
 namespace sudoku {
 namespace {
 
+using Call = MemoryFileSystem::Call;
 using Names = std::vector<std::string>;
 
 TEST(StepFile, ReplacesTheWholeFileInItsFolder) {
   MemoryFileSystem files;
-  const StepFile stepFile(files, "joc");
+  std::ostringstream errors;
+  StepFile stepFile(files, errors, "joc");
   EXPECT_EQ(stepFile.path(), std::filesystem::path("joc") / "WriteEasy.txt");
   ASSERT_TRUE(stepFile.replace("a longer first text").ok());
   ASSERT_TRUE(stepFile.replace("short").ok());
   EXPECT_EQ(files.read(stepFile.path()), "short");
   EXPECT_EQ(files.names(), Names{"joc/WriteEasy.txt"});
+  EXPECT_TRUE(stepFile.current());
+  EXPECT_EQ(errors.str(), "");
 }
 
-TEST(StepFile, FailureKeepsTheOldFile) {
+// Five saves in a row with some of them failing: what standard error is
+// told, whether the file holds the last text, and what it holds.
+TEST(StepFile, TellsWhenSavingFailsAndWhenItWorksAgain) {
+  const std::string failed =
+      "Tabla nu a putut fi salvata in WriteEasy.txt: No space left on "
+      "device.\n";
+  const std::string again = "Tabla se salveaza din nou in WriteEasy.txt.\n";
+  const struct {
+    const char* name;
+    Call call;
+    int first, last;  // the calls that fail
+    std::string told;
+    bool current;
+    const char* holds;
+  } cases[] = {
+      {"every save fails to create", Call::kCreate, 1, 5, failed, false,
+       nullptr},
+      {"every save fails to write", Call::kWrite, 1, 5, failed, false, nullptr},
+      {"every save fails to close", Call::kClose, 1, 5, failed, false, nullptr},
+      {"every replace is refused", Call::kRename, 1, 5, failed, false, nullptr},
+      {"the first two fail", Call::kRename, 1, 2, failed + again, true, "5"},
+      {"the middle one fails", Call::kRename, 3, 3, failed + again, true, "5"},
+      {"the last one fails", Call::kRename, 5, 5, failed, false, "4"},
+      {"a removal refused alone changes nothing", Call::kRemove, 1, 5, "", true,
+       "5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem files;
+    std::ostringstream errors;
+    StepFile stepFile(files, errors);
+    files.fail(c.call, c.first, c.last);
+    for (const char* text : {"1", "2", "3", "4", "5"}) {
+      (void)stepFile.replace(text);
+    }
+    EXPECT_EQ(errors.str(), c.told);
+    EXPECT_EQ(stepFile.current(), c.current);
+    EXPECT_EQ(files.read("WriteEasy.txt"),
+              c.holds ? std::optional<std::string>(c.holds) : std::nullopt);
+  }
+}
+
+// In a folder where files can be made but not renamed or removed, the first
+// save leaves its temporary file, says which and why, and no save after it
+// makes another.
+TEST(StepFile, LeavesAtMostOneTemporaryFile) {
   MemoryFileSystem files;
-  const StepFile stepFile(files);
   files.plantFile("WriteEasy.txt", "vechi");
-  files.fail(MemoryFileSystem::Call::kRename, 1, 1);
-  const Status status = stepFile.replace("nou");
-  EXPECT_FALSE(status.ok());
-  EXPECT_FALSE(status.reason().empty());
+  files.failFrom(Call::kRename, 1);
+  files.failFrom(Call::kRemove, 1, Failure::kOther, "Operation not permitted");
+  std::ostringstream errors;
+  StepFile stepFile(files, errors);
+  for (int save = 0; save < 4; ++save)
+    EXPECT_FALSE(stepFile.replace("nou").ok());
+  EXPECT_EQ(errors.str(),
+            "Tabla nu a putut fi salvata in WriteEasy.txt: No space left on "
+            "device; fisierul temporar WriteEasy.txt.4242.tmp a ramas, "
+            "fiindca nu a putut fi sters: Operation not permitted. Tabla nu "
+            "se mai salveaza pana la sfarsitul jocului.\n");
+  EXPECT_EQ(files.created().size(), 1u);
+  EXPECT_EQ(files.names(), (Names{"WriteEasy.txt", "WriteEasy.txt.4242.tmp"}));
   EXPECT_EQ(files.read("WriteEasy.txt"), "vechi");
-  EXPECT_EQ(files.names(), Names{"WriteEasy.txt"});
+  EXPECT_FALSE(stepFile.current());
 }
 
 }  // namespace

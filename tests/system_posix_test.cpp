@@ -75,7 +75,7 @@ TEST(FileSystem, NewFilesTakeTheUmask) {
     const fs::path player = folder.path() / "Ana";
     const fs::path stepFile = folder.path() / "WriteEasy.txt";
     EXPECT_TRUE(createAndClose(player).ok());
-    EXPECT_TRUE(replaceFile(realFileSystem(), stepFile, "tabla").ok());
+    EXPECT_TRUE(replaceFile(realFileSystem(), stepFile, "tabla").status.ok());
     EXPECT_EQ(permissions(player), c.mode);
     EXPECT_EQ(permissions(stepFile), c.mode);
   }
@@ -96,7 +96,8 @@ TEST_F(Planting, SaveTakesNoNameInUse) {
     planted.plant(taken, outsideFile());
     const std::string before = describe(taken);
     std::ofstream(target) << "o tabla veche, mai lunga decat cea noua";
-    ASSERT_TRUE(replaceFile(realFileSystem(), target, "tabla noua").ok());
+    ASSERT_TRUE(
+        replaceFile(realFileSystem(), target, "tabla noua").status.ok());
     EXPECT_EQ(readFile(target), "tabla noua");
     EXPECT_EQ(describe(taken), before);
     EXPECT_EQ(listFolder(folder.path()),
@@ -110,7 +111,7 @@ TEST_F(Planting, SaveReplacesALinkNotItsTarget) {
   ScopedTempDir folder;
   const fs::path target = folder.path() / "WriteEasy.txt";
   fs::create_symlink(outsideFile(), target);
-  ASSERT_TRUE(replaceFile(realFileSystem(), target, "tabla").ok());
+  ASSERT_TRUE(replaceFile(realFileSystem(), target, "tabla").status.ok());
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
   EXPECT_EQ(readFile(target), "tabla");
   EXPECT_EQ(permissions(target), newFileMode());
@@ -123,7 +124,7 @@ TEST(FileSystem, SaveOntoAFolderFailsWithTheReason) {
   ScopedTempDir folder;
   const fs::path target = folder.path() / "WriteEasy.txt";
   fs::create_directory(target);
-  const Status status = replaceFile(realFileSystem(), target, "tabla");
+  const Status status = replaceFile(realFileSystem(), target, "tabla").status;
   EXPECT_FALSE(status.ok());
   EXPECT_EQ(status.reason(), "Is a directory");
   EXPECT_TRUE(fs::is_empty(target));
@@ -143,9 +144,10 @@ TEST(FileSystem, SaveCutShortLeavesTheOldFile) {
     if (!system::guardSaves()) _exit(2);
     const rlimit limit{100, 100};
     setrlimit(RLIMIT_FSIZE, &limit);
-    _exit(replaceFile(realFileSystem(), target, std::string(346, 'x')).ok()
-              ? 1
-              : 0);
+    _exit(
+        replaceFile(realFileSystem(), target, std::string(346, 'x')).status.ok()
+            ? 1
+            : 0);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -63,7 +63,8 @@ TEST(FileSystem, SaveWritesWindowsLineBreaksAndTakesNoNameInUse) {
   const fs::path taken = temporaryName(realFileSystem(), target, 0);
   fs::create_directory(taken);
   std::ofstream(target) << "o tabla veche, mai lunga decat cea noua";
-  ASSERT_TRUE(replaceFile(realFileSystem(), target, "Pas nou\n\n+---+").ok());
+  ASSERT_TRUE(
+      replaceFile(realFileSystem(), target, "Pas nou\n\n+---+").status.ok());
   EXPECT_EQ(readFile(target), "Pas nou\r\n\r\n+---+");
   EXPECT_TRUE(fs::is_directory(taken));
   EXPECT_EQ(listFolder(folder.path()).size(), 2u);
@@ -79,7 +80,7 @@ TEST(FileSystem, StepFileHeldOpenByAViewer) {
       CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(viewer, INVALID_HANDLE_VALUE);
-  const Status status = replaceFile(realFileSystem(), target, "nou");
+  const Status status = replaceFile(realFileSystem(), target, "nou").status;
   CloseHandle(viewer);
   EXPECT_FALSE(status.ok());
   EXPECT_FALSE(status.reason().empty());

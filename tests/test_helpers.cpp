@@ -76,7 +76,7 @@ Board blankedBoard(int count, const Board& from) {
 }
 
 ScriptedConsole::ScriptedConsole(const std::string& replies)
-    : stepFile_(files_),
+    : stepFile_(files_, errors_),
       in_(replies),
       reader_(in_, out_),
       console_{reader_, out_, stepFile_, files_, kFixedClock} {}

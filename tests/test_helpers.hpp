@@ -65,11 +65,14 @@ class ScriptedConsole {
   Console& console() { return console_; }
   MemoryFileSystem& files() { return files_; }
   std::string output() const { return out_.str(); }
+  // What was told on standard error.
+  std::string errors() const { return errors_.str(); }
   // The step file's text, or "<missing>".
   std::string stepFileText() const;
 
  private:
   MemoryFileSystem files_;
+  std::ostringstream errors_;
   StepFile stepFile_;
   std::stringbuf in_;
   std::ostringstream out_;

@@ -70,9 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   std::stringbuf in{std::string(input)};
   std::ostringstream out;
+  std::ostringstream errors;
   sudoku::MemoryFileSystem files;
-  sudoku::playGame(
-      in, out, [] { return std::int64_t{1765000000}; }, files);
+  const int status = sudoku::playGame(
+      in, out, errors, [] { return std::int64_t{1765000000}; }, files);
+  // Saves in memory never fail: nothing is told, and the game ends well.
+  if (status != 0 || !errors.str().empty()) fail("a save reported failing");
   checkFolder(files, input, out.str());
   return 0;
 }
