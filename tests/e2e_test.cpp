@@ -158,6 +158,17 @@ TEST_F(EndToEnd, WholeGameAtLevelThree) {
   EXPECT_EQ(game.wait(), 0);
 }
 
+// The calendar's seconds as a program the tests start sees them, which
+// need not be the tests' own (a reproducibility build fakes the time of the
+// build alone).
+std::int64_t secondsAsProgramsSeeThem() {
+  ScopedTempDir folder;
+  GameProcess date(folder.path(), {"date", "+%s"});
+  const std::string text = date.readToEnd();
+  date.wait();
+  return std::stoll(text);
+}
+
 // Each level's first puzzle has its own count of empty cells, written out
 // here, and is the puzzle that blanking cuts for one of the calendar's seconds
 // between the game's start and that board.
@@ -169,7 +180,7 @@ TEST(Levels, FirstPuzzleIsCutForTheTimeOfDay) {
   for (const auto& c : cases) {
     SCOPED_TRACE("level " + std::to_string(c.level));
     ScopedTempDir folder;
-    const std::int64_t started = std::time(nullptr);
+    const std::int64_t started = secondsAsProgramsSeeThem();
     Game game(folder.path());
     Player player(game, folder.path() / "WriteEasy.txt");
     ASSERT_NO_THROW({
@@ -179,7 +190,7 @@ TEST(Levels, FirstPuzzleIsCutForTheTimeOfDay) {
       player.send(std::to_string(c.level) + "\n");
       player.startPuzzle(c.count);
     });
-    const std::int64_t shownAt = std::time(nullptr);
+    const std::int64_t shownAt = secondsAsProgramsSeeThem();
     bool cutThen = false;
     for (std::int64_t second = started; second <= shownAt; ++second) {
       Board board = startingBoard();
@@ -317,9 +328,16 @@ TEST_F(EndToEnd, StepFileThatCannotBeWritten) {
   EXPECT_EQ(listFolder(folder()),
             (std::vector<std::string>{"Jucator", "WriteEasy.txt"}));
   EXPECT_TRUE(fs::is_empty(stepFilePath()));
-  // The system's words differ: Linux says a folder is one, Windows denies.
-  EXPECT_EQ(game.told(), saveFailedLine(gameIsWindows() ? "Access is denied"
-                                                        : "Is a directory"));
+  // Windows denies in words of its own (Wine's are not Windows'); Linux
+  // says a folder is one.
+  const std::string told = game.told();
+  if (gameIsWindows()) {
+    const std::string start = saveFailedLine("");
+    EXPECT_EQ(told.rfind(start.substr(0, start.size() - 2), 0), 0u) << told;
+    EXPECT_EQ(told.find('\n'), told.size() - 1) << told;
+  } else {
+    EXPECT_EQ(told, saveFailedLine("Is a directory"));
+  }
 }
 
 // A reader polling the step file during a long game sees whole boards only.

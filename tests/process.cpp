@@ -70,6 +70,10 @@ GameProcess::GameProcess(const std::filesystem::path& folder,
     close(fromGame[1]);
     if (chdir(folder.c_str()) != 0) _exit(127);
     ::signal(SIGPIPE, SIG_DFL);
+    // Libraries preloaded into the tests (faketime, in a reproducibility
+    // build) are not the program's: one that opens a file at start would
+    // take the number of a standard stream a test closed.
+    unsetenv("LD_PRELOAD");
     if (inChild) inChild();
     execvp(argv[0], argv.data());
     _exit(127);

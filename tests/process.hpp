@@ -19,7 +19,8 @@ namespace sudoku::testing {
 class GameProcess {
  public:
   // Runs `command` (the program and its arguments) as a shell would, with
-  // SIGPIPE at its default. `inChild`, if given, runs in the new process
+  // SIGPIPE at its default and without the libraries preloaded into the
+  // tests. `inChild`, if given, runs in the new process
   // just before the program starts: to set a limit or replace a stream.
   // With `crlf`, the program breaks lines with CR LF, as on Windows: read()
   // gives each CR LF as "\n", and a bare "\n" as kBareLineBreak.
