@@ -27,13 +27,23 @@ bool isWindowsFileName(const std::string& name) {
   // Device names stay devices with any extension, and with spaces before it.
   std::string base = upper(name.substr(0, name.find('.')));
   base.erase(base.find_last_not_of(' ') + 1);
-  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL"};
+  static const char* const kDevices[] = {"CON", "PRN",    "AUX",
+                                         "NUL", "CONIN$", "CONOUT$"};
   for (const char* device : kDevices) {
     if (base == device) return false;
   }
-  const bool numbered = base.size() == 4 && base[3] >= '1' && base[3] <= '9';
-  return !(numbered &&
-           (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0));
+  if (base.compare(0, 3, "COM") != 0 && base.compare(0, 3, "LPT") != 0) {
+    return true;
+  }
+  // COM and LPT with a digit, 0 included, or a superscript 1, 2 or 3 (in
+  // UTF-8, as names reach here).
+  const std::string number = base.substr(3);
+  static const char* const kNumbers[] = {"\xc2\xb9", "\xc2\xb2", "\xc2\xb3"};
+  if (number.size() == 1 && number[0] >= '0' && number[0] <= '9') return false;
+  for (const char* superscript : kNumbers) {
+    if (number == superscript) return false;
+  }
+  return true;
 }
 
 bool isPlainFileName(const std::string& name, bool windowsNames) {

@@ -16,10 +16,11 @@ void login(Console& console);
 // `windowsNames`, also isWindowsFileName.
 bool isPlainFileName(const std::string& name, bool windowsNames);
 
-// Windows' own rules for a non-empty name of a file in the folder: no "\",
-// "/" or ":" (folders, drives, alternate data streams), no device name (CON,
-// PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, in any case, with or without an
-// extension), no dot or space at the end.
+// Windows' own rules for a non-empty name of a file in the folder, given in
+// UTF-8: no "\", "/" or ":" (folders, drives, alternate data streams), no
+// device name (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0-COM9, LPT0-LPT9 and
+// COM or LPT with a superscript 1, 2 or 3; in any case, with or without an
+// extension, with spaces before it), no dot or space at the end.
 bool isWindowsFileName(const std::string& name);
 
 // Creates the empty player file `name` in the working directory of `files`.

@@ -56,17 +56,58 @@ Status lastRuntimeError() {
                 std::strerror(error));
 }
 
+// A save, from the creation of its temporary file until that file is
+// renamed or removed: a console interrupt waits for it to end, so that it
+// never leaves the file behind.
+SRWLOCK saving = SRWLOCK_INIT;
+
+// How long a replace refused because another program holds a file (a
+// virus scanner, an indexer, a viewer) is tried again, and how often.
+constexpr ULONGLONG kRetryMilliseconds = 300;
+constexpr DWORD kRetryPause = 10;
+
+bool heldByAnother(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+         error == ERROR_LOCK_VIOLATION;
+}
+
+// Names typed or piped in are UTF-8; bytes that are not name no file.
+std::wstring fromUtf8(const std::string& text) {
+  const int size = static_cast<int>(text.size());
+  const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS,
+                                         text.data(), size, nullptr, 0);
+  if (length <= 0) return {};
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size,
+                          wide.data(), length) != length) {
+    return {};
+  }
+  return wide;
+}
+
 class WindowsFileSystem : public FileSystem {
  public:
   // CREATE_NEW creates or fails: never an existing file, folder, link or
-  // device. The reparse-point flag keeps a link from being followed. Ctrl-C
-  // is not watched for: a temporary file it interrupts stays.
-  Status createNew(const std::filesystem::path& path, bool,
+  // device. The reparse-point flag keeps a link from being followed. A
+  // temporary file shares nothing but its deletion, and its handle is held
+  // until the file is renamed or removed: no scanner can open it meanwhile,
+  // and its removal can't be refused.
+  Status createNew(const std::filesystem::path& path, bool temporary,
                    Handle& file) override {
+    if (temporary) AcquireSRWLockExclusive(&saving);
     const HANDLE created = CreateFileW(
-        path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (created == INVALID_HANDLE_VALUE) return lastError();
+        path.c_str(), GENERIC_WRITE, temporary ? FILE_SHARE_DELETE : 0, nullptr,
+        CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+        nullptr);
+    if (created == INVALID_HANDLE_VALUE) {
+      Status status = lastError();
+      if (temporary) ReleaseSRWLockExclusive(&saving);
+      return status;
+    }
+    if (temporary) {
+      held_ = created;
+      heldPath_ = path;
+    }
     file = reinterpret_cast<Handle>(created);
     return Status();
   }
@@ -83,21 +124,39 @@ class WindowsFileSystem : public FileSystem {
     return Status();
   }
 
+  // The temporary file is only flushed here, so that a lost write shows now;
+  // its handle stays held until the file is renamed or removed.
   Status close(Handle file) override {
+    if (toWindows(file) == held_) {
+      return FlushFileBuffers(held_) ? Status() : lastError();
+    }
     return CloseHandle(toWindows(file)) ? Status() : lastError();
   }
 
-  // std::rename does not replace an existing file here; MoveFileEx does, in
-  // one step. A viewer holding the target open makes it fail.
+  // MoveFileEx replaces an existing file in one step, where std::rename
+  // does not. Another program holding the target open makes it fail: that
+  // is tried again for a moment, as a scanner lets go soon.
   Status rename(const std::filesystem::path& from,
                 const std::filesystem::path& to) override {
-    return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)
-               ? Status()
-               : lastError();
+    const ULONGLONG deadline = GetTickCount64() + kRetryMilliseconds;
+    Status status;
+    while (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      status = lastError();
+      const DWORD error = GetLastError();
+      if (!heldByAnother(error) || GetTickCount64() >= deadline) break;
+      Sleep(kRetryPause);
+      status = Status();
+    }
+    if (status.ok() && isHeld(from)) release();
+    return status;
   }
 
+  // A held temporary file is marked for deletion by name, which its sharing
+  // allows, and goes when the game lets go of it.
   Status remove(const std::filesystem::path& path) override {
-    return DeleteFileW(path.c_str()) ? Status() : lastError();
+    Status status = DeleteFileW(path.c_str()) ? Status() : lastError();
+    if (isHeld(path)) release();
+    return status;
   }
 
   long processNumber() override {
@@ -110,28 +169,73 @@ class WindowsFileSystem : public FileSystem {
     return generator();
   }
 
+  // Replies reach the game as UTF-8, from a console and a pipe alike.
   std::filesystem::path pathFromConsole(const std::string& typed) override {
-    // The console hands over bytes in its own code page, while file names are
-    // UTF-16; a script with no console is taken to speak UTF-8. Bytes that
-    // are not text in that code page convert to nothing.
-    UINT codePage = GetConsoleCP();
-    if (codePage == 0) codePage = CP_UTF8;
-    const DWORD flags = codePage == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
-    const int size = static_cast<int>(typed.size());
-    const int length =
-        MultiByteToWideChar(codePage, flags, typed.data(), size, nullptr, 0);
-    if (length <= 0) return {};
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    if (MultiByteToWideChar(codePage, flags, typed.data(), size, wide.data(),
-                            length) != length) {
-      return {};
-    }
+    const std::wstring wide = fromUtf8(typed);
+    if (wide.empty()) return {};
     return std::filesystem::path(wide);
   }
 
   std::string_view textLineBreak() const override { return "\r\n"; }
   bool windowsNames() const override { return true; }
+
+ private:
+  bool isHeld(const std::filesystem::path& path) const {
+    return held_ != INVALID_HANDLE_VALUE && path == heldPath_;
+  }
+
+  void release() {
+    CloseHandle(held_);
+    held_ = INVALID_HANDLE_VALUE;
+    heldPath_.clear();
+    ReleaseSRWLockExclusive(&saving);
+  }
+
+  HANDLE held_ = INVALID_HANDLE_VALUE;
+  std::filesystem::path heldPath_;
 };
+
+// A console interrupt, break or close waits for a save in progress to end,
+// then ends the game as Windows would have.
+BOOL WINAPI onConsoleControl(DWORD) {
+  AcquireSRWLockExclusive(&saving);
+  ExitProcess(STATUS_CONTROL_C_EXIT);
+  return TRUE;
+}
+
+// Reads a line typed at a real console as UTF-16, whatever its code page,
+// and hands it on as UTF-8. A surrogate pair cut by the buffer's end waits
+// for its second half.
+Status readConsole(HANDLE console, char* buffer, std::size_t size,
+                   std::size_t& got) {
+  static wchar_t pending = 0;
+  // Each UTF-16 unit takes at most three bytes in UTF-8.
+  wchar_t wide[1024];
+  const DWORD room =
+      static_cast<DWORD>(std::min<std::size_t>(std::size(wide) - 1, size / 3));
+  DWORD read = 0;
+  wchar_t* start = wide;
+  if (pending != 0) *start++ = pending;
+  if (!ReadConsoleW(console, start, room - (pending != 0 ? 1 : 0), &read,
+                    nullptr)) {
+    return lastError();
+  }
+  read += pending != 0 ? 1 : 0;
+  pending = 0;
+  got = 0;
+  if (read == 0) return Status();
+  // Ctrl-Z typed first on a line ends input at a console.
+  if (wide[0] == static_cast<wchar_t>(kConsoleEnd)) return Status();
+  if (wide[read - 1] >= 0xD800 && wide[read - 1] <= 0xDBFF) {
+    pending = wide[--read];
+  }
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(read), buffer,
+                          static_cast<int>(size), nullptr, nullptr);
+  if (length <= 0 && read > 0) return lastError();
+  got = static_cast<std::size_t>(length);
+  return Status();
+}
 
 }  // namespace
 
@@ -160,6 +264,11 @@ void useForOutput(Handle stream) {
 Status readSome(Handle stream, char* buffer, std::size_t size,
                 std::size_t& got) {
   const int fd = static_cast<int>(stream);
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  DWORD mode = 0;
+  if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
+    return readConsole(handle, buffer, size, got);
+  }
   const int done = _read(fd, buffer, static_cast<unsigned>(size));
   if (done < 0) return lastRuntimeError();
   got = static_cast<std::size_t>(done);
@@ -177,7 +286,7 @@ Status writeSome(Handle stream, std::string_view data, std::size_t& written) {
 
 Status waitReady(Handle, bool) { return Status(); }
 
-bool guardSaves() { return true; }
+bool guardSaves() { return SetConsoleCtrlHandler(onConsoleControl, TRUE); }
 
 }  // namespace system
 }  // namespace sudoku

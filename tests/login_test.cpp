@@ -75,14 +75,17 @@ TEST(Login, WindowsFileNames) {
     const char* name;
     bool plain;
   } cases[] = {
-      {"Ana Maria", true}, {"a\\b", false},      {"C:x", false},
-      {"x:stream", false}, {"a/b", false},       {"CON", false},
-      {"con", false},      {"Con.txt", false},   {"nul.tar.gz", false},
-      {"AUX ", false},     {"aux  .txt", false}, {"PRN", false},
-      {"COM1", false},     {"lpt9.log", false},  {"COM0", true},
-      {"COM10", true},     {"LPT", true},        {"CONSOLA", true},
-      {"Ion.", false},     {"Ion ", false},      {"...", false},
-      {"Ion.txt", true},   {".Ion", true},       {"Ștefan", true},
+      {"Ana Maria", true},  {"a\\b", false},        {"C:x", false},
+      {"x:stream", false},  {"a/b", false},         {"CON", false},
+      {"con", false},       {"Con.txt", false},     {"nul.tar.gz", false},
+      {"AUX ", false},      {"aux  .txt", false},   {"PRN", false},
+      {"COM1", false},      {"lpt9.log", false},    {"COM0", false},
+      {"lpt0.txt", false},  {"COM10", true},        {"LPT", true},
+      {"CONSOLA", true},    {"COM¹", false},        {"com².txt", false},
+      {"LPT³ .log", false}, {"LPT⁴", true},         {"COMx", true},
+      {"CONIN$", false},    {"conout$.txt", false}, {"CONIN", true},
+      {"Ion.", false},      {"Ion ", false},        {"...", false},
+      {"Ion.txt", true},    {".Ion", true},         {"Ștefan", true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(isWindowsFileName(c.name), c.plain) << c.name;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "platform/file_system.hpp"
 #include "tests/test_helpers.hpp"
@@ -34,27 +36,17 @@ TEST(FileSystem, NewFileIsCreatedOnlyUnderAFreeName) {
   EXPECT_EQ(readFile(folder.path() / "Maria"), "");
 }
 
-// Romanian letters typed at the console reach the file name as letters.
-TEST(FileSystem, NamesFromTheConsoleKeepTheirLetters) {
-  const UINT codePage = GetConsoleCP() == 0 ? CP_UTF8 : GetConsoleCP();
-  const std::wstring name = L"\u0218tefan \u0102\u00ee\u00e2\u021b";
-  char bytes[64] = {};
-  const int length = WideCharToMultiByte(codePage, 0, name.c_str(),
-                                         static_cast<int>(name.size()), bytes,
-                                         sizeof bytes, nullptr, nullptr);
-  ASSERT_GT(length, 0);
+// Names reach the game as UTF-8, whatever the console's code page; bytes
+// that are not UTF-8 name no file, never one with a replacement character.
+TEST(FileSystem, NamesAreUtf8) {
   EXPECT_EQ(
       realFileSystem()
-          .pathFromConsole(std::string(bytes, static_cast<std::size_t>(length)))
+          .pathFromConsole("\xc8\x98tefan \xc4\x82\xc3\xae\xc3\xa2\xc8\x9b")
           .wstring(),
-      name);
-}
-
-// Piped bytes that are not UTF-8 name no file: never a replacement
-// character in place of a letter.
-TEST(FileSystem, NamesThatAreNotTextAreEmpty) {
-  if (GetConsoleCP() != 0) GTEST_SKIP() << "a console's code page is in use";
-  EXPECT_TRUE(realFileSystem().pathFromConsole("An\xe3").empty());
+      L"\u0218tefan \u0102\u00ee\u00e2\u021b");
+  for (const char* bytes : {"An\xe3", "An\xe2", "\xff", "An\xc8"}) {
+    EXPECT_TRUE(realFileSystem().pathFromConsole(bytes).empty()) << bytes;
+  }
 }
 
 TEST(FileSystem, SaveWritesWindowsLineBreaksAndTakesNoNameInUse) {
@@ -70,8 +62,68 @@ TEST(FileSystem, SaveWritesWindowsLineBreaksAndTakesNoNameInUse) {
   EXPECT_EQ(listFolder(folder.path()).size(), 2u);
 }
 
+// A scanner that opens each new file for a moment, sharing reading and
+// writing but not deletion, finds no temporary file it can open: every save
+// works and none is left.
+TEST(FileSystem, ScannersCanNotHoldTheTemporaryFile) {
+  ScopedTempDir folder;
+  const fs::path target = folder.path() / "WriteEasy.txt";
+  std::atomic<bool> saving{true};
+  std::atomic<int> opened{0};
+  std::thread scanner([&] {
+    while (saving) {
+      for (const auto& name : listFolder(folder.path())) {
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".tmp") != 0) {
+          continue;
+        }
+        const HANDLE held =
+            CreateFileW((folder.path() / name).c_str(), GENERIC_READ,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (held != INVALID_HANDLE_VALUE) {
+          ++opened;
+          Sleep(30);
+          CloseHandle(held);
+        }
+      }
+    }
+  });
+  int saved = 0;
+  for (int save = 0; save < 300; ++save) {
+    saved +=
+        replaceFile(realFileSystem(), target, "Pas nou\n\ntabla").status.ok();
+  }
+  saving = false;
+  scanner.join();
+  EXPECT_EQ(saved, 300);
+  EXPECT_EQ(opened, 0);
+  EXPECT_EQ(listFolder(folder.path()), Names{"WriteEasy.txt"});
+}
+
+// A scanner that holds the step file itself for a moment delays the save,
+// which is tried again, and does not fail it.
+TEST(FileSystem, SaveWaitsForAScannerOfTheStepFile) {
+  ScopedTempDir folder;
+  const fs::path target = folder.path() / "WriteEasy.txt";
+  std::ofstream(target) << "vechi";
+  const HANDLE scanner =
+      CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(scanner, INVALID_HANDLE_VALUE);
+  std::thread lettingGo([&] {
+    Sleep(60);
+    CloseHandle(scanner);
+  });
+  const Status status = replaceFile(realFileSystem(), target, "nou").status;
+  lettingGo.join();
+  EXPECT_TRUE(status.ok()) << status.reason();
+  EXPECT_EQ(readFile(target), "nou");
+  EXPECT_EQ(listFolder(folder.path()), Names{"WriteEasy.txt"});
+}
+
 // A viewer that holds the step file open keeps the old board there, and the
-// save fails with the system's words, without leaving its temporary file.
+// save fails with the system's words after a short wait, without leaving its
+// temporary file.
 TEST(FileSystem, StepFileHeldOpenByAViewer) {
   ScopedTempDir folder;
   const fs::path target = folder.path() / "WriteEasy.txt";
@@ -80,9 +132,12 @@ TEST(FileSystem, StepFileHeldOpenByAViewer) {
       CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(viewer, INVALID_HANDLE_VALUE);
+  const ULONGLONG started = GetTickCount64();
   const Status status = replaceFile(realFileSystem(), target, "nou").status;
+  const ULONGLONG waited = GetTickCount64() - started;
   CloseHandle(viewer);
   EXPECT_FALSE(status.ok());
+  EXPECT_LT(waited, 2000u);
   EXPECT_FALSE(status.reason().empty());
   EXPECT_EQ(readFile(target), "vechi");
   EXPECT_EQ(listFolder(folder.path()), Names{"WriteEasy.txt"});
