@@ -393,10 +393,22 @@ TEST_F(Folder, Signals) {
 
 // An interrupt, termination or hang-up at random moments while a script
 // redraws the board without pause: however the save was caught, no
-// temporary file is left and the step file holds the whole board. The seed
-// is printed; SUDOKU_TEST_SEED plays the same moments again.
+// temporary file is left and the step file holds the whole board. A Windows
+// game under Wine gets the interrupt as Ctrl-C, a console control event,
+// and has no other of these signals. The seed is printed; SUDOKU_TEST_SEED
+// plays the same moments again.
 TEST_F(Folder, SignalledAtRandomMoments) {
-  SKIP_FOR_WINDOWS_GAME("POSIX signals");
+  const bool windows = gameIsWindows();
+  const std::vector<int> signals =
+      windows ? std::vector<int>{SIGINT}
+              : std::vector<int>{SIGINT, SIGTERM, SIGHUP};
+  // Windows ends a program that Ctrl-C ends with STATUS_CONTROL_C_EXIT,
+  // whose last byte Wine gives as the exit status.
+  constexpr int kControlCStatus = 0xC000013A & 0xFF;
+  // Wine takes a while to start: the moments are drawn after it.
+  const auto [earliest, latest] =
+      windows ? std::pair{400000, 2000000} : std::pair{2000, 30000};
+  const int runs = windows ? 12 : 60;
   const char* given = std::getenv("SUDOKU_TEST_SEED");
   const unsigned seed = given != nullptr
                             ? static_cast<unsigned>(std::stoul(given))
@@ -405,10 +417,10 @@ TEST_F(Folder, SignalledAtRandomMoments) {
   std::mt19937 random(seed);
   std::string script = "Ana\n1\n1\n";
   for (int i = 0; i < 20000; ++i) script += "3\n";
-  constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-  int ended[3] = {};
-  for (int run = 0; run < 60; ++run) {
-    const int signal = kSignals[run % 3];
+  std::vector<int> ended(signals.size());
+  for (int run = 0; run < runs; ++run) {
+    const std::size_t which = static_cast<std::size_t>(run) % signals.size();
+    const int signal = signals[which];
     SCOPED_TRACE("run " + std::to_string(run) + ", " + strsignal(signal) +
                  ", SUDOKU_TEST_SEED=" + std::to_string(seed));
     fs::remove_all(game());
@@ -417,14 +429,14 @@ TEST_F(Folder, SignalledAtRandomMoments) {
     std::thread typist([&] { process.send(script); });
     std::thread screen([&] { process.readToEnd(); });
     std::this_thread::sleep_for(std::chrono::microseconds(
-        std::uniform_int_distribution<int>(2000, 30000)(random)));
+        std::uniform_int_distribution<int>(earliest, latest)(random)));
     kill(process.pid(), signal);
     const int status = process.wait();
     typist.join();
     process.closeInput();
     screen.join();
-    if (process.signal() == signal) {
-      ++ended[run % 3];
+    if (windows ? status == kControlCStatus : process.signal() == signal) {
+      ++ended[which];
     } else {
       EXPECT_EQ(status, 0);
     }
@@ -434,12 +446,14 @@ TEST_F(Folder, SignalledAtRandomMoments) {
     }
     EXPECT_EQ(others, Names{});
     if (fs::exists(stepFile())) {
-      const std::string text = readFile(stepFile());
+      const std::string text = readStepFile(stepFile());
       EXPECT_EQ(text.size(), 9 + kBoardBytes - 1);
       EXPECT_EQ(text.rfind("Pas nou\n\n+-------+", 0), 0u);
     }
   }
-  for (int i = 0; i < 3; ++i) EXPECT_GT(ended[i], 0) << strsignal(kSignals[i]);
+  for (std::size_t i = 0; i < signals.size(); ++i) {
+    EXPECT_GT(ended[i], 0) << strsignal(signals[i]);
+  }
 }
 
 }  // namespace
