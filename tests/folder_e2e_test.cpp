@@ -287,6 +287,42 @@ TEST_F(Folder, AppendOnlyFolderLeavesOneTemporaryFile) {
   EXPECT_EQ(listFolder(game()), (Names{"Ana", temporary}));
 }
 
+// A program that opens each new temporary file for a moment, as virus
+// scanners and indexers on Windows do, beside a Windows game that redraws
+// for several seconds: no save is held up or left behind, and the step file
+// holds the board.
+TEST_F(Folder, ScannerBesideTheWindowsGame) {
+  if (!gameIsWindows()) GTEST_SKIP() << "the scanner is a Windows program";
+  std::vector<std::string> command = gameCommand();
+  command.back() =
+      (fs::path(command.back()).parent_path() / "sudoku_scanner.exe").string();
+  ASSERT_TRUE(fs::exists(command.back())) << command.back();
+  GameProcess scanner(game(), command);
+  Game process(game());
+  Player player(process, stepFile());
+  ASSERT_NO_THROW({
+    player.signIn("Ana");
+    player.chooseLevel(1);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  int redraws = 0;
+  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+    ASSERT_NO_THROW({
+      player.send("3\n");
+      player.expect(shown(player.board) + std::string(texts::kActions));
+    });
+    ++redraws;
+  }
+  process.closeInput();
+  EXPECT_EQ(process.wait(), 0);
+  scanner.closeInput();
+  std::cout << "redraws " << redraws << ", scanner saw and opened "
+            << scanner.readToEnd();
+  scanner.wait();
+  EXPECT_EQ(listFolder(game()), (Names{"Ana", "WriteEasy.txt"}));
+  EXPECT_EQ(readStepFile(stepFile()), saved(player.board));
+}
+
 // Two games saving at once in one folder: a reader of the step file only ever
 // finds a whole board of one of them. Then, taking turns, every board each
 // game shows is in the file when it reaches the screen.
