@@ -1,5 +1,6 @@
 #include "platform/file_system.hpp"
 
+#include <random>
 #include <string>
 
 #include "platform/write_loop.hpp"
@@ -27,6 +28,11 @@ std::string withLineBreaks(std::string_view text, std::string_view lineBreak) {
 }
 
 }  // namespace
+
+std::uint64_t FileSystem::randomNumber() {
+  static std::mt19937_64 generator{std::random_device{}()};
+  return generator();
+}
 
 File::~File() {
   if (handle_ != kNoHandle) (void)files_.close(handle_);

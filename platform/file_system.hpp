@@ -76,8 +76,9 @@ class FileSystem {
   // This process's number, read once.
   virtual long processNumber() = 0;
 
-  // A number nobody can guess, for names another program might take.
-  virtual std::uint64_t randomNumber() = 0;
+  // A number nobody can guess, for names another program might take. The
+  // standard library's entropy serves on every platform; a test may choose.
+  virtual std::uint64_t randomNumber();
 
   // The file in the working folder that a name typed at the console names:
   // its bytes as they are where file names are bytes; converted from the

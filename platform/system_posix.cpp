@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <random>
 #include <string>
 
 #include "platform/file_system.hpp"
@@ -155,11 +154,6 @@ class PosixFileSystem : public FileSystem {
     // Read once: every save would otherwise cost a system call for it.
     static const long number = static_cast<long>(getpid());
     return number;
-  }
-
-  std::uint64_t randomNumber() override {
-    static std::mt19937_64 generator{std::random_device{}()};
-    return generator();
   }
 
   std::filesystem::path pathFromConsole(const std::string& typed) override {

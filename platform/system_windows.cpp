@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <random>
 #include <string>
 
 #include "platform/file_system.hpp"
@@ -162,11 +161,6 @@ class WindowsFileSystem : public FileSystem {
   long processNumber() override {
     static const long number = static_cast<long>(_getpid());
     return number;
-  }
-
-  std::uint64_t randomNumber() override {
-    static std::mt19937_64 generator{std::random_device{}()};
-    return generator();
   }
 
   // Replies reach the game as UTF-8, from a console and a pipe alike.

@@ -15,6 +15,7 @@ namespace sudoku {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::createAndClose;
 using testing::describe;
 using testing::kPlanted;
 using testing::listFolder;
@@ -23,14 +24,6 @@ using testing::permissions;
 using testing::readFile;
 using testing::ScopedTempDir;
 using Names = std::vector<std::string>;
-
-// Creates `path` as the player file is created, closing it at once.
-Status createAndClose(const fs::path& path) {
-  Handle handle = kNoHandle;
-  Status status = realFileSystem().createNew(path, false, handle);
-  if (status.ok()) status = File(realFileSystem(), handle).close();
-  return status;
-}
 
 class Planting : public ::testing::Test {
  protected:
@@ -52,7 +45,7 @@ TEST_F(Planting, NewFileIsCreatedOnlyUnderAFreeName) {
     const fs::path name = folder.path() / "Ana";
     planted.plant(name, outsideFile());
     const std::string before = describe(name);
-    const Status status = createAndClose(name);
+    const Status status = createAndClose(realFileSystem(), name);
     EXPECT_EQ(status.failure(), Failure::kExists);
     EXPECT_EQ(describe(name), before);
     EXPECT_EQ(listFolder(folder.path()), Names{"Ana"});
@@ -74,7 +67,7 @@ TEST(FileSystem, NewFilesTakeTheUmask) {
     ScopedTempDir folder;
     const fs::path player = folder.path() / "Ana";
     const fs::path stepFile = folder.path() / "WriteEasy.txt";
-    EXPECT_TRUE(createAndClose(player).ok());
+    EXPECT_TRUE(createAndClose(realFileSystem(), player).ok());
     EXPECT_TRUE(replaceFile(realFileSystem(), stepFile, "tabla").status.ok());
     EXPECT_EQ(permissions(player), c.mode);
     EXPECT_EQ(permissions(stepFile), c.mode);

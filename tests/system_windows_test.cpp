@@ -12,27 +12,23 @@ namespace sudoku {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::createAndClose;
 using testing::listFolder;
 using testing::readFile;
 using testing::ScopedTempDir;
 using Names = std::vector<std::string>;
 
-Status createAndClose(const fs::path& path) {
-  Handle handle = kNoHandle;
-  Status status = realFileSystem().createNew(path, false, handle);
-  if (status.ok()) status = File(realFileSystem(), handle).close();
-  return status;
-}
-
 TEST(FileSystem, NewFileIsCreatedOnlyUnderAFreeName) {
   ScopedTempDir folder;
   std::ofstream(folder.path() / "Ana") << "continut vechi";
   fs::create_directory(folder.path() / "Ion");
-  EXPECT_EQ(createAndClose(folder.path() / "Ana").failure(), Failure::kExists);
-  EXPECT_EQ(createAndClose(folder.path() / "Ion").failure(), Failure::kExists);
+  EXPECT_EQ(createAndClose(realFileSystem(), folder.path() / "Ana").failure(),
+            Failure::kExists);
+  EXPECT_EQ(createAndClose(realFileSystem(), folder.path() / "Ion").failure(),
+            Failure::kExists);
   EXPECT_EQ(readFile(folder.path() / "Ana"), "continut vechi");
   EXPECT_TRUE(fs::is_empty(folder.path() / "Ion"));
-  ASSERT_TRUE(createAndClose(folder.path() / "Maria").ok());
+  ASSERT_TRUE(createAndClose(realFileSystem(), folder.path() / "Maria").ok());
   EXPECT_EQ(readFile(folder.path() / "Maria"), "");
 }
 

@@ -46,6 +46,13 @@ std::string readFile(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+Status createAndClose(FileSystem& files, const std::filesystem::path& path) {
+  Handle handle = kNoHandle;
+  Status status = files.createNew(path, /*temporary=*/false, handle);
+  if (status.ok()) status = File(files, handle).close();
+  return status;
+}
+
 std::vector<std::string> listFolder(const std::filesystem::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {

@@ -40,6 +40,10 @@ class ScopedTempDir {
 // The whole contents of a file, or "<missing>" when it can't be read.
 std::string readFile(const std::filesystem::path& path);
 
+// Creates `path` through `files` as the player file is created, closing it
+// at once.
+Status createAndClose(FileSystem& files, const std::filesystem::path& path);
+
 // The names in `folder`, sorted.
 std::vector<std::string> listFolder(const std::filesystem::path& folder);
 
