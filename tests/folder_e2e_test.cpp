@@ -102,6 +102,14 @@ void playShortGame(Player& player) {
   player.scor = kStartScore;
 }
 
+// A whole puzzle as "Ana" at level 1, with a detour, then no more.
+void playOnePuzzle(Player& player) {
+  player.signIn("Ana");
+  player.chooseLevel(1);
+  player.solve(true);
+  player.playAgain(false);
+}
+
 // Each kind of thing planted under each name the game writes: the player's
 // name, the temporary name an older game used, and the one this game tries
 // first. It stays as it was, and the game plays on unchanged.
@@ -190,12 +198,7 @@ TEST_F(Folder, FileSizeLimitBelowOneBoard) {
     setrlimit(RLIMIT_FSIZE, &limit);
   });
   Player player(process, stepFile(), /*stepFileWorks=*/false);
-  ASSERT_NO_THROW({
-    player.signIn("Ana");
-    player.chooseLevel(1);
-    player.solve(true);
-    player.playAgain(false);
-  });
+  ASSERT_NO_THROW(playOnePuzzle(player));
   EXPECT_EQ(process.readToEnd(), "");
   EXPECT_EQ(process.wait(), kExitNotSaved);
   EXPECT_EQ(process.signal(), 0);
@@ -212,12 +215,7 @@ TEST_F(Folder, ReadOnlyFolder) {
   if (reason.empty()) GTEST_SKIP() << "no way to make a folder read-only here";
   Game process(game());
   Player player(process, stepFile(), /*stepFileWorks=*/false);
-  ASSERT_NO_THROW({
-    player.signIn("Ana");
-    player.chooseLevel(1);
-    player.solve(true);
-    player.playAgain(false);
-  });
+  ASSERT_NO_THROW(playOnePuzzle(player));
   EXPECT_EQ(process.wait(), kExitNotSaved);
   EXPECT_EQ(process.told(), saveFailedLine(reason));
   EXPECT_EQ(listFolder(game()), Names{});
