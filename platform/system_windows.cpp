@@ -140,9 +140,15 @@ class WindowsFileSystem : public FileSystem {
     const ULONGLONG deadline = GetTickCount64() + kRetryMilliseconds;
     Status status;
     while (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-      status = lastError();
       const DWORD error = GetLastError();
-      if (!heldByAnother(error) || GetTickCount64() >= deadline) break;
+      status = lastError();
+      // A folder in the way denies access too, but nobody lets go of it.
+      const DWORD target = GetFileAttributesW(to.c_str());
+      const bool folder = target != INVALID_FILE_ATTRIBUTES &&
+                          (target & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      if (!heldByAnother(error) || folder || GetTickCount64() >= deadline) {
+        break;
+      }
       Sleep(kRetryPause);
       status = Status();
     }
