@@ -27,6 +27,18 @@ std::string withLineBreaks(std::string_view text, std::string_view lineBreak) {
   return converted;
 }
 
+// Writes the whole of `data` to `file`, again after a partial write or an
+// interrupted one.
+Status writeAll(FileSystem& files, Handle file, std::string_view data) {
+  return writeLoop(
+      data,
+      [&](std::string_view rest, std::size_t& written) {
+        return files.write(file, rest, written);
+      },
+      // A file is never waited on: one that is not ready fails the write.
+      [] { return Status(Failure::kOther, "the file is not ready"); });
+}
+
 }  // namespace
 
 std::uint64_t FileSystem::randomNumber() {
@@ -42,16 +54,6 @@ Status File::close() {
   const Handle handle = handle_;
   handle_ = kNoHandle;
   return files_.close(handle);
-}
-
-Status writeAll(FileSystem& files, Handle file, std::string_view data) {
-  return writeLoop(
-      data,
-      [&](std::string_view rest, std::size_t& written) {
-        return files.write(file, rest, written);
-      },
-      // A file is never waited on: one that is not ready fails the write.
-      [] { return Status(Failure::kOther, "the file is not ready"); });
 }
 
 std::filesystem::path temporaryName(FileSystem& files,

@@ -114,10 +114,6 @@ class File {
   Handle handle_;
 };
 
-// Writes the whole of `data` to `file`, again after a partial write or an
-// interrupted one.
-Status writeAll(FileSystem& files, Handle file, std::string_view data);
-
 // The names a save tries, in turn, for its temporary file beside `target`:
 // first "<target>.<process number>.tmp", which keeps two games in one folder
 // apart; then, if another file holds that name, random ones.

@@ -35,11 +35,6 @@ void MemoryFileSystem::fail(Call call, int first, int last, Failure failure,
   faults_.push_back({call, first, last, failure, std::move(reason)});
 }
 
-int MemoryFileSystem::calls(Call call) const {
-  const auto found = calls_.find(call);
-  return found == calls_.end() ? 0 : found->second;
-}
-
 Status MemoryFileSystem::count(Call call) {
   const int number = ++calls_[call];
   for (const Fault& fault : faults_) {

@@ -35,8 +35,6 @@ class MemoryFileSystem : public FileSystem {
   static constexpr int kForever = 1 << 30;
   // Each write takes at most `bytes` bytes.
   void limitWrites(std::size_t bytes) { writeLimit_ = bytes; }
-  // How many calls of `call` were made.
-  int calls(Call call) const;
 
   // Plants a file with `contents`, or a folder (which no call can replace).
   void plantFile(const std::filesystem::path& path, std::string contents);

@@ -271,8 +271,8 @@ Status readSome(Handle stream, char* buffer, std::size_t size,
   }
   const int done = _read(fd, buffer, static_cast<unsigned>(size));
   if (done < 0) return lastRuntimeError();
+  // Piped bytes are data, a Ctrl-Z among them too.
   got = static_cast<std::size_t>(done);
-  if (got > 0 && buffer[0] == kConsoleEnd && _isatty(fd)) got = 0;
   return Status();
 }
 
