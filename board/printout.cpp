@@ -35,11 +35,11 @@ std::string_view BoardText::stepFile() const {
   return text;
 }
 
-Status write(const Grid& matrix, std::ostream& console, StepFile& stepFile) {
+bool write(const Grid& matrix, std::ostream& console, BoardCopy& copy) {
   const BoardText text(matrix);
   const std::string_view shown = text.console();
   console.write(shown.data(), static_cast<std::streamsize>(shown.size()));
-  return stepFile.replace(text.stepFile());
+  return copy.replace(text.stepFile());
 }
 
 }  // namespace sudoku

@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "board/grid.hpp"
-#include "board/step_file.hpp"
 
 namespace sudoku {
 
@@ -24,8 +23,17 @@ class BoardText {
   std::string text_;
 };
 
-// Prints the board on `console` and replaces the step file with it; returns
-// how the step file's save went. The screen shows the board either way.
-Status write(const Grid& matrix, std::ostream& console, StepFile& stepFile);
+// Where the board's copy goes after each printout: the step file, whose save
+// and whose failures are the game's business.
+class BoardCopy {
+ public:
+  virtual ~BoardCopy() = default;
+  // Replaces the copy whole with `text`; false if it could not.
+  virtual bool replace(std::string_view text) = 0;
+};
+
+// Prints the board on `console` and replaces its copy with it; returns
+// whether the copy was saved. The screen shows the board either way.
+bool write(const Grid& matrix, std::ostream& console, BoardCopy& copy);
 
 }  // namespace sudoku

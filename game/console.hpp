@@ -5,9 +5,9 @@
 #include "board/blanking.hpp"
 #include "board/grid.hpp"
 #include "board/printout.hpp"
-#include "board/step_file.hpp"
 #include "game/reader.hpp"
 #include "game/rules.hpp"
+#include "game/step_file.hpp"
 #include "platform/file_system.hpp"
 
 namespace sudoku {

@@ -59,7 +59,7 @@ void createPlayerFile(FileSystem& files, const std::string& name) {
   const std::filesystem::path path = files.pathFromConsole(name);
   if (path.empty()) return;
   Handle handle = kNoHandle;
-  if (!files.createNew(path, /*temporary=*/false, handle).ok()) return;
+  if (!files.createNew(path, handle).ok()) return;
   // The player file is never written: a failed close loses nothing.
   (void)File(files, handle).close();
 }

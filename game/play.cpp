@@ -3,7 +3,6 @@
 #include "game/console.hpp"
 #include "game/login.hpp"
 #include "game/menu.hpp"
-#include "platform/console_io.hpp"
 
 namespace sudoku {
 
@@ -24,7 +23,7 @@ int playGame(std::streambuf& in, std::ostream& out, std::ostream& errors,
     return kExitOutputFailed;
   }
   if (!out.flush()) return kExitOutputFailed;
-  return stepFile.current() ? kExitPlayed : kExitNotSaved;
+  return stepFile.holdsLastText() ? kExitPlayed : kExitNotSaved;
 }
 
 }  // namespace sudoku

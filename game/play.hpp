@@ -20,7 +20,8 @@ inline constexpr int kExitNotSaved = 3;
 // writing to `out`, from the starting board, with its files made through
 // `files` in its working folder; a step file that can't be saved is told on
 // `errors`. Returns the exit status: kExitPlayed also when input ends early;
-// kExitNotSaved when the game ends so but the step file is behind;
+// kExitNotSaved when the game ends so but the step file, read back at the
+// end, does not hold the last board shown;
 // kExitInputFailed and kExitOutputFailed when reading `in` throws
 // InputFailed or `out` fails, whatever the step file holds, since the game
 // was cut short and its save failures were told already.

@@ -4,15 +4,9 @@
 #include <streambuf>
 #include <string>
 
+#include "platform/stream_errors.hpp"
+
 namespace sudoku {
-
-// Thrown when standard input ends while the game waits for a reply; the game
-// then stops at once, printing nothing more.
-struct InputEnded {};
-
-// Thrown when what was printed can't be written out; the game then ends at
-// once, printing nothing more.
-struct OutputFailed {};
 
 // What a reply that is not a whole number reads as. No question accepts it,
 // so every menu and dialogue treats such a reply as a wrong number.

@@ -4,15 +4,12 @@
 #include <streambuf>
 
 #include "platform/file_system.hpp"
+#include "platform/stream_errors.hpp"
 #include "platform/system.hpp"
 
 // The real console: standard input and output as stream buffers that say
 // plainly when the system fails them, which the standard streams do not.
 namespace sudoku {
-
-// Thrown when standard input can't be read; the game then ends at once,
-// printing nothing more.
-struct InputFailed {};
 
 // Reads a stream, standard input by default. An interrupted read is retried
 // and a non-blocking one that has nothing yet is waited on; any other

@@ -15,6 +15,7 @@ constexpr std::uint64_t kRandomNames = 1000000000000;
 
 // `text` with each "\n" written as `lineBreak`.
 std::string withLineBreaks(std::string_view text, std::string_view lineBreak) {
+  if (lineBreak == "\n") return std::string(text);
   std::string converted;
   converted.reserve(text.size() + text.size() / 16);
   for (const char c : text) {
@@ -29,11 +30,11 @@ std::string withLineBreaks(std::string_view text, std::string_view lineBreak) {
 
 // Writes the whole of `data` to `file`, again after a partial write or an
 // interrupted one.
-Status writeAll(FileSystem& files, Handle file, std::string_view data) {
+Status writeAll(TemporaryFile& file, std::string_view data) {
   return writeLoop(
       data,
       [&](std::string_view rest, std::size_t& written) {
-        return files.write(file, rest, written);
+        return file.write(rest, written);
       },
       // A file is never waited on: one that is not ready fails the write.
       [] { return Status(Failure::kOther, "the file is not ready"); });
@@ -44,6 +45,24 @@ Status writeAll(FileSystem& files, Handle file, std::string_view data) {
 std::uint64_t FileSystem::randomNumber() {
   static std::mt19937_64 generator{std::random_device{}()};
   return generator();
+}
+
+TemporaryFile::TemporaryFile(FileSystem& files, std::filesystem::path path,
+                             std::filesystem::path target)
+    : files_(files), path_(std::move(path)), target_(std::move(target)) {
+  ++files_.temporaries_;
+}
+
+TemporaryFile::~TemporaryFile() { --files_.temporaries_; }
+
+Status FileSystem::createTemporary(const std::filesystem::path& path,
+                                   const std::filesystem::path& target,
+                                   std::unique_ptr<TemporaryFile>& file) {
+  // The signal guard and the console's interrupt watch one file at a time.
+  if (temporaries_ != 0) {
+    return Status(Failure::kOther, "un alt fisier temporar este inca deschis");
+  }
+  return newTemporary(path, target, file);
 }
 
 File::~File() {
@@ -72,33 +91,40 @@ std::filesystem::path temporaryName(FileSystem& files,
 
 Saved replaceFile(FileSystem& files, const std::filesystem::path& target,
                   std::string_view text) {
-  const std::string_view lineBreak = files.textLineBreak();
-  std::string converted;
-  if (lineBreak != "\n") {
-    converted = withLineBreaks(text, lineBreak);
-    text = converted;
-  }
-  Status status(Failure::kExists, "every temporary name tried was taken");
+  const std::string converted = withLineBreaks(text, files.textLineBreak());
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    const std::filesystem::path temporary =
-        temporaryName(files, target, attempt);
-    Handle handle = kNoHandle;
-    status = files.createNew(temporary, /*temporary=*/true, handle);
+    std::unique_ptr<TemporaryFile> file;
+    Status status = files.createTemporary(temporaryName(files, target, attempt),
+                                          target, file);
     if (status.failure() == Failure::kExists) continue;
     if (!status.ok()) return {status, {}, {}};
 
-    File file(files, handle);
-    status = writeAll(files, handle, text);
-    // Closed whatever the write did, and checked: a close can lose data.
-    if (Status closed = file.close(); status.ok()) status = closed;
-    if (status.ok()) status = files.rename(temporary, target);
+    status = writeAll(*file, converted);
+    // Synced before the commit that makes it current: after a power cut the
+    // target is then a whole text, never one whose data had not reached the
+    // disk yet.
+    if (status.ok()) status = file->sync();
+    if (status.ok()) status = file->commit();
     if (status.ok()) return {};
-    if (Status removed = files.remove(temporary); !removed.ok()) {
-      return {status, temporary, removed};
+    if (Status removed = file->discard(); !removed.ok()) {
+      return {status, file->path(), removed};
     }
     return {status, {}, {}};
   }
-  return {status, {}, {}};
+  // The game's own words: "File exists" would read as if the step file were
+  // at fault.
+  return {Status(Failure::kExists,
+                 "fiecare nume de fisier temporar incercat era deja luat"),
+          {},
+          {}};
+}
+
+bool fileHolds(FileSystem& files, const std::filesystem::path& path,
+               std::string_view text) {
+  const std::string expected = withLineBreaks(text, files.textLineBreak());
+  std::string contents;
+  return files.readSmallFile(path, expected.size(), contents).ok() &&
+         contents == expected;
 }
 
 }  // namespace sudoku

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -41,8 +42,63 @@ class [[nodiscard]] Status {
 using Handle = std::intptr_t;
 inline constexpr Handle kNoHandle = -1;
 
+class FileSystem;
+
+// A new file that is to take the place of another, from its creation until
+// it is committed or discarded; it owns whatever the platform holds for it
+// meanwhile (POSIX: the descriptor, and the name a signal handler removes;
+// Windows: the handle, held so no other program can open the file, and the
+// lock a console interrupt waits on). Destroyed before either, it is
+// discarded, unchecked.
+class TemporaryFile {
+ public:
+  virtual ~TemporaryFile();
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& target() const { return target_; }
+
+  // Writes some of `data`, at least one byte on success, and says how many
+  // in `written`.
+  virtual Status write(std::string_view data, std::size_t& written) = 0;
+
+  // Puts the data written so far on the disk (POSIX fdatasync, or fsync
+  // where it is missing; Windows FlushFileBuffers), so that a power cut after
+  // the commit can't leave the target empty or in part. A failure may mean
+  // that data was lost.
+  virtual Status sync() = 0;
+
+  // Closes the file and puts it in the place of the target in one step,
+  // replacing whatever file the target was (a link itself, never where it
+  // points); a reader of the target finds the old file or the new one. On
+  // failure the file is still there, to be discarded.
+  virtual Status commit() = 0;
+
+  // Closes the file and removes it. Succeeds only when the name is gone: a
+  // file still there after it names why.
+  virtual Status discard() = 0;
+
+ protected:
+  TemporaryFile(FileSystem& files, std::filesystem::path path,
+                std::filesystem::path target);
+
+ private:
+  FileSystem& files_;
+  std::filesystem::path path_;
+  std::filesystem::path target_;
+};
+
 // The primitives that differ by platform. Contracts hold on every platform
 // unless they say where one does less.
+//
+// What a power cut leaves: a file's data is on the disk only once synced;
+// creations, renames and removals reach the disk in the order they were
+// made, but any number of the last ones may be lost. A save therefore syncs
+// its temporary file before the rename that makes it current: after a cut
+// the target holds a whole text, the last saved or an earlier one, never a
+// part of one; the last temporary file may be left (its creation reached
+// the disk, its rename did not).
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -50,28 +106,32 @@ class FileSystem {
   // Creates `path` as a new, empty file open for writing, with the bits of a
   // new file (POSIX: 0666 less the umask). Fails with kExists, opening and
   // changing nothing, when anything at all stands under the name: a file, a
-  // folder, a link (dangling or not), a FIFO or a device. While a file made
-  // with `temporary` exists, an interrupt, termination or hang-up removes it
-  // before the game ends (POSIX only; Windows does not watch for them).
-  virtual Status createNew(const std::filesystem::path& path, bool temporary,
-                           Handle& file) = 0;
+  // folder, a link (dangling or not), a FIFO or a device.
+  virtual Status createNew(const std::filesystem::path& path, Handle& file) = 0;
+
+  // Creates `path` as createNew does, as a temporary file that is to take the
+  // place of `target`. At most one exists at a time: a second is refused
+  // while the first lives. While it exists, an interrupt, termination or
+  // hang-up (POSIX), or a console interrupt, break or close (Windows),
+  // removes it, or waits for its commit, before the game ends.
+  Status createTemporary(const std::filesystem::path& path,
+                         const std::filesystem::path& target,
+                         std::unique_ptr<TemporaryFile>& file);
 
   // Writes some of `data` to `file`, at least one byte on success, and says
   // how many in `written`.
   virtual Status write(Handle file, std::string_view data,
                        std::size_t& written) = 0;
 
-  // Closes `file`; a failure may mean that written data was lost.
+  // Closes `file`; a failure may mean that written data was lost. The handle
+  // is gone either way.
   virtual Status close(Handle file) = 0;
 
-  // Puts the file `from` in the place of `to` in one step, replacing
-  // whatever file `to` was (a link itself, never where it points); a reader
-  // of `to` finds the old file or the new one.
-  virtual Status rename(const std::filesystem::path& from,
-                        const std::filesystem::path& to) = 0;
-
-  // Removes the file `path`.
-  virtual Status remove(const std::filesystem::path& path) = 0;
+  // Reads the regular file `path` whole into `contents`, if it holds at most
+  // `limit` bytes; fails on anything else standing there (a folder, a link,
+  // a FIFO, a device), without waiting and without following a link.
+  virtual Status readSmallFile(const std::filesystem::path& path,
+                               std::size_t limit, std::string& contents) = 0;
 
   // This process's number, read once.
   virtual long processNumber() = 0;
@@ -81,17 +141,28 @@ class FileSystem {
   virtual std::uint64_t randomNumber();
 
   // The file in the working folder that a name typed at the console names:
-  // its bytes as they are where file names are bytes; converted from the
-  // console's code page where they are not (Windows). Empty if it can't be
-  // converted.
+  // its bytes as they are where file names are bytes (POSIX); taken as UTF-8
+  // where names are Unicode (Windows, whose console input reaches the game as
+  // UTF-8). Empty if it can't be converted.
   virtual std::filesystem::path pathFromConsole(const std::string& typed) = 0;
 
   // How this platform's text files break lines: "\n", or "\r\n" on Windows.
   virtual std::string_view textLineBreak() const = 0;
 
-  // Whether names follow Windows' rules as well (no "\", ":", device names
-  // and so on).
+  // Whether names follow Windows' rules as well (no "\", ":", device names,
+  // no case told apart, and so on).
   virtual bool windowsNames() const = 0;
+
+ protected:
+  // Creates the temporary file itself; createTemporary checks that it is the
+  // only one.
+  virtual Status newTemporary(const std::filesystem::path& path,
+                              const std::filesystem::path& target,
+                              std::unique_ptr<TemporaryFile>& file) = 0;
+
+ private:
+  friend class TemporaryFile;
+  int temporaries_ = 0;
 };
 
 // The file system of the platform the game was built for.
@@ -131,11 +202,17 @@ struct [[nodiscard]] Saved {
 
 // Replaces `target` whole with `text`, its line breaks written as the
 // platform's text files break lines: writes a new temporary file beside it,
-// under a name no file has, and renames it over `target`. A reader sees the
-// old text or the new one. On any failure `target` stays as it was, the
-// temporary file is removed, and the failure is returned; a temporary file
-// that can't be removed is named in the result.
+// under a name no file has, syncs it and commits it over `target`. A reader
+// sees the old text or the new one, and so does the disk after a power cut.
+// On any failure `target` stays as it was, the temporary file is discarded,
+// and the failure is returned; a temporary file that can't be removed is
+// named in the result.
 Saved replaceFile(FileSystem& files, const std::filesystem::path& target,
                   std::string_view text);
+
+// Whether `path` holds `text` exactly, its line breaks written as replaceFile
+// writes them; false when it can't be read.
+bool fileHolds(FileSystem& files, const std::filesystem::path& path,
+               std::string_view text);
 
 }  // namespace sudoku

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -10,13 +11,16 @@
 
 namespace sudoku {
 
-// A file system in memory, for the tests and the fuzzer: files are bytes
-// under their names, and any call can be told to fail. Names are taken as
-// they are, with no folders but those planted.
+// A file system in memory, for the tests and the fuzzer, as strict as a real
+// one: a name's folder must exist, a name is at most 255 bytes, Windows
+// names compare without case, an unknown handle is an error, and a folder is
+// neither removed nor replaced. Any call can be told to fail. It also keeps
+// what a disk would after a power cut: each file's synced bytes, and the
+// creations, renames and removals in the order they were made.
 class MemoryFileSystem : public FileSystem {
  public:
   // The calls that can be told to fail.
-  enum class Call { kCreate, kWrite, kClose, kRename, kRemove };
+  enum class Call { kCreate, kWrite, kSync, kClose, kRename, kRemove, kRead };
 
   // Text files break lines with `lineBreak`; `windowsNames` as a Windows
   // file system has them.
@@ -36,7 +40,8 @@ class MemoryFileSystem : public FileSystem {
   // Each write takes at most `bytes` bytes.
   void limitWrites(std::size_t bytes) { writeLimit_ = bytes; }
 
-  // Plants a file with `contents`, or a folder (which no call can replace).
+  // Plants a file with `contents`, or a folder (which no call can replace),
+  // as already on the disk.
   void plantFile(const std::filesystem::path& path, std::string contents);
   void plantFolder(const std::filesystem::path& path);
 
@@ -44,31 +49,63 @@ class MemoryFileSystem : public FileSystem {
   std::optional<std::string> read(const std::filesystem::path& path) const;
   // Every name that holds something, sorted.
   std::vector<std::string> names() const;
-  // The names given to createNew, in turn.
+  // The names given to createNew and createTemporary, in turn.
   const std::vector<std::string>& created() const { return created_; }
   // How many files are still open.
   std::size_t openFiles() const { return open_.size(); }
 
+  // The files a disk could hold if the power were cut now, name and bytes:
+  // one listing for each number of directory operations that reached the
+  // disk, from none to all, each file holding only the bytes it had when
+  // last synced (none if never).
+  using Disk = std::map<std::string, std::string>;
+  std::vector<Disk> disksAfterCut() const;
+  // Calls `watch` at the start of every call, before it acts: where a power
+  // cut can come.
+  void beforeEachCall(std::function<void()> watch) {
+    watch_ = std::move(watch);
+  }
+
   void setProcessNumber(long number) { processNumber_ = number; }
 
-  Status createNew(const std::filesystem::path& path, bool temporary,
-                   Handle& file) override;
+  Status createNew(const std::filesystem::path& path, Handle& file) override;
   Status write(Handle file, std::string_view data,
                std::size_t& written) override;
   Status close(Handle file) override;
-  Status rename(const std::filesystem::path& from,
-                const std::filesystem::path& to) override;
-  Status remove(const std::filesystem::path& path) override;
+  Status readSmallFile(const std::filesystem::path& path, std::size_t limit,
+                       std::string& contents) override;
   long processNumber() override { return processNumber_; }
   std::uint64_t randomNumber() override { return ++random_ * 7919; }
   std::filesystem::path pathFromConsole(const std::string& typed) override;
   std::string_view textLineBreak() const override { return lineBreak_; }
   bool windowsNames() const override { return windowsNames_; }
 
+  // The primitives of a temporary file, open to tests as well.
+  Status sync(Handle file);
+  Status rename(const std::filesystem::path& from,
+                const std::filesystem::path& to);
+  Status remove(const std::filesystem::path& path);
+
+ protected:
+  Status newTemporary(const std::filesystem::path& path,
+                      const std::filesystem::path& target,
+                      std::unique_ptr<TemporaryFile>& file) override;
+
  private:
+  struct Inode {
+    std::string bytes;
+    std::string synced;  // what a power cut leaves of `bytes`
+  };
   struct Entry {
+    std::string name;  // as given, whatever the case
     bool folder = false;
-    std::shared_ptr<std::string> bytes;
+    std::shared_ptr<Inode> inode;
+  };
+  // A creation (`to` only), a rename, or a removal (`from` only), by key.
+  struct DirectoryChange {
+    std::string from;
+    std::string to;
+    Entry entry;
   };
   struct Fault {
     Call call;
@@ -80,11 +117,17 @@ class MemoryFileSystem : public FileSystem {
 
   // Counts a call of `call` and returns the failure set for it, if any.
   Status count(Call call);
+  // How names compare: as they are, or without case under Windows rules.
+  std::string key(const std::filesystem::path& path) const;
+  // Why `path` can't be a new name: too long, or no such folder.
+  Status checkName(const std::filesystem::path& path) const;
+  Status refusedFolder() const;
+  Status create(const std::filesystem::path& path, Handle& file);
 
   std::string lineBreak_;
   bool windowsNames_;
   std::map<std::string, Entry> entries_;
-  std::map<Handle, std::shared_ptr<std::string>> open_;
+  std::map<Handle, std::shared_ptr<Inode>> open_;
   Handle nextHandle_ = 3;
   std::vector<Fault> faults_;
   std::map<Call, int> calls_;
@@ -92,6 +135,9 @@ class MemoryFileSystem : public FileSystem {
   std::size_t writeLimit_ = 0;
   long processNumber_ = 4242;
   std::uint64_t random_ = 0;
+  std::map<std::string, Entry> onDisk_;  // as planted
+  std::vector<DirectoryChange> changes_;
+  std::function<void()> watch_;
 };
 
 }  // namespace sudoku

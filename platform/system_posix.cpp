@@ -95,23 +95,89 @@ void settle(SaveState next) {
   errno = saved;
 }
 
+// The data of `fd` on the disk: fdatasync skips what a later read does not
+// need (the times), where the system has it.
+int syncData(int fd) {
+#if defined(_POSIX_SYNCHRONIZED_IO) && _POSIX_SYNCHRONIZED_IO > 0
+  return ::fdatasync(fd);
+#else
+  return ::fsync(fd);
+#endif
+}
+
+// The temporary file of a save, watched by the signal handler from its
+// creation until it is renamed or removed.
+class PosixTemporaryFile : public TemporaryFile {
+ public:
+  PosixTemporaryFile(FileSystem& files, const std::filesystem::path& path,
+                     const std::filesystem::path& target)
+      : TemporaryFile(files, path, target), name_(path.native()) {}
+
+  ~PosixTemporaryFile() override {
+    if (fd_ >= 0 || exists_) (void)discard();
+  }
+
+  // The handler reads the name while the file may exist: it points into
+  // this object, which outlives that.
+  Status open() {
+    temporaryPath.store(name_.c_str());
+    changing();
+    fd_ = ::open(name_.c_str(), kCreateFlags, kNewFileMode);
+    settle(fd_ < 0 ? kIdle : kWritten);
+    if (fd_ < 0) return lastError();
+    exists_ = true;
+    return Status();
+  }
+
+  Status write(std::string_view data, std::size_t& written) override {
+    const ssize_t done = ::write(fd_, data.data(), data.size());
+    if (done < 0) return lastError();
+    written = static_cast<std::size_t>(done);
+    return Status();
+  }
+
+  Status sync() override { return syncData(fd_) == 0 ? Status() : lastError(); }
+
+  Status commit() override {
+    if (Status closed = closeFile(); !closed.ok()) return closed;
+    changing();
+    const bool done = ::rename(name_.c_str(), target().c_str()) == 0;
+    settle(done ? kIdle : kWritten);
+    if (!done) return lastError();
+    exists_ = false;
+    return Status();
+  }
+
+  Status discard() override {
+    (void)closeFile();
+    if (!exists_) return Status();
+    changing();
+    const bool done = ::unlink(name_.c_str()) == 0;
+    // A file that could not be removed is no longer watched: a signal now
+    // could not remove it either.
+    settle(kIdle);
+    exists_ = false;
+    return done ? Status() : lastError();
+  }
+
+ private:
+  // The descriptor is gone even when close fails: never closed twice.
+  Status closeFile() {
+    if (fd_ < 0) return Status();
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 ? Status() : lastError();
+  }
+
+  std::string name_;
+  int fd_ = -1;
+  bool exists_ = false;
+};
+
 class PosixFileSystem : public FileSystem {
  public:
-  Status createNew(const std::filesystem::path& path, bool temporary,
-                   Handle& file) override {
-    if (!temporary) {
-      const int fd = ::open(path.c_str(), kCreateFlags, kNewFileMode);
-      if (fd < 0) return lastError();
-      file = fd;
-      return Status();
-    }
-    // The handler reads the name while the file exists: it is kept here,
-    // where a save's name outlives the save.
-    temporary_ = path.native();
-    temporaryPath.store(temporary_.c_str());
-    changing();
-    const int fd = ::open(temporary_.c_str(), kCreateFlags, kNewFileMode);
-    settle(fd < 0 ? kIdle : kWritten);
+  Status createNew(const std::filesystem::path& path, Handle& file) override {
+    const int fd = ::open(path.c_str(), kCreateFlags, kNewFileMode);
     if (fd < 0) return lastError();
     file = fd;
     return Status();
@@ -131,23 +197,16 @@ class PosixFileSystem : public FileSystem {
     return ::close(static_cast<int>(file)) == 0 ? Status() : lastError();
   }
 
-  Status rename(const std::filesystem::path& from,
-                const std::filesystem::path& to) override {
-    const bool ours = isTemporary(from);
-    if (ours) changing();
-    const bool done = ::rename(from.c_str(), to.c_str()) == 0;
-    if (ours) settle(done ? kIdle : kWritten);
-    return done ? Status() : lastError();
-  }
-
-  Status remove(const std::filesystem::path& path) override {
-    const bool ours = isTemporary(path);
-    if (ours) changing();
-    const bool done = ::unlink(path.c_str()) == 0;
-    // A file that could not be removed is no longer watched: a signal now
-    // could not remove it either.
-    if (ours) settle(kIdle);
-    return done ? Status() : lastError();
+  // Non-blocking and not following a link, so that a FIFO or a link planted
+  // under the name is refused rather than waited on or read through.
+  Status readSmallFile(const std::filesystem::path& path, std::size_t limit,
+                       std::string& contents) override {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK |
+                                            O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return lastError();
+    Status status = readRegular(fd, limit, contents);
+    ::close(fd);
+    return status;
   }
 
   long processNumber() override {
@@ -163,12 +222,37 @@ class PosixFileSystem : public FileSystem {
   std::string_view textLineBreak() const override { return "\n"; }
   bool windowsNames() const override { return false; }
 
- private:
-  bool isTemporary(const std::filesystem::path& path) const {
-    return state.load() != kIdle && path.native() == temporary_;
+ protected:
+  Status newTemporary(const std::filesystem::path& path,
+                      const std::filesystem::path& target,
+                      std::unique_ptr<TemporaryFile>& file) override {
+    auto made = std::make_unique<PosixTemporaryFile>(*this, path, target);
+    if (Status status = made->open(); !status.ok()) return status;
+    file = std::move(made);
+    return Status();
   }
 
-  std::string temporary_;
+ private:
+  static Status readRegular(int fd, std::size_t limit, std::string& contents) {
+    struct stat about {};
+    if (fstat(fd, &about) != 0) return lastError();
+    if (!S_ISREG(about.st_mode)) {
+      return Status(Failure::kOther, "not a regular file");
+    }
+    contents.assign(limit + 1, '\0');
+    std::size_t got = 0;
+    while (got < contents.size()) {
+      const ssize_t done =
+          ::read(fd, contents.data() + got, contents.size() - got);
+      if (done < 0 && errno == EINTR) continue;
+      if (done < 0) return lastError();
+      if (done == 0) break;
+      got += static_cast<std::size_t>(done);
+    }
+    if (got > limit) return Status(Failure::kOther, "larger than expected");
+    contents.resize(got);
+    return Status();
+  }
 };
 
 }  // namespace

@@ -31,22 +31,44 @@ Failure failureOf(DWORD error) {
   }
 }
 
-// The failure of the call that just failed, in the system's own words.
-Status lastError() {
-  const DWORD error = GetLastError();
-  char words[256] = {};
-  const DWORD length =
-      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                     nullptr, error, MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT),
-                     words, sizeof words, nullptr);
-  std::string reason(words, length);
-  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
-                             reason.back() == ' ' || reason.back() == '.')) {
-    reason.pop_back();
-  }
-  if (reason.empty()) reason = "error " + std::to_string(error);
-  return Status(failureOf(error), reason);
+// `wide` as UTF-8, the form every text of the game takes.
+std::string toUtf8(const wchar_t* wide, int length) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0,
+                                       nullptr, nullptr);
+  if (size <= 0) return {};
+  std::string text(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, length, text.data(), size, nullptr,
+                      nullptr);
+  return text;
 }
+
+// The system's words for `error`: in the language of the system first, so
+// that a player reads them in theirs, then in English, then as a number.
+std::string wordsFor(DWORD error) {
+  for (const DWORD language :
+       {DWORD{0}, DWORD{MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)}}) {
+    wchar_t words[512] = {};
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        error, language, words, static_cast<DWORD>(std::size(words)), nullptr);
+    std::string reason = toUtf8(words, static_cast<int>(length));
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
+                               reason.back() == ' ' || reason.back() == '.')) {
+      reason.pop_back();
+    }
+    if (!reason.empty()) return reason;
+  }
+  return "error " + std::to_string(error);
+}
+
+// The failure `error`, in the system's own words.
+Status failureFrom(DWORD error) {
+  return Status(failureOf(error), wordsFor(error));
+}
+
+// The failure of the call that just failed, read before anything else can
+// change it.
+Status lastError() { return failureFrom(GetLastError()); }
 
 // The failure of the C runtime call that just set errno.
 Status lastRuntimeError() {
@@ -84,29 +106,126 @@ std::wstring fromUtf8(const std::string& text) {
   return wide;
 }
 
+// Whether anything, even a file pending deletion, is listed under `path`.
+bool listed(const std::filesystem::path& path) {
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(path.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return true;
+}
+
+// Whether a folder, or a file marked read-only, stands under `path`: causes
+// of a refused replace that waiting does not clear.
+bool refusesForGood(const std::filesystem::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) !=
+             0;
+}
+
+// The temporary file of a save. It shares nothing but its deletion, and its
+// handle is held until the file is renamed or removed: no scanner can open it
+// meanwhile, and its removal can't be refused by one. The save lock is held
+// as long, so that a console interrupt waits for the save to end.
+class WindowsTemporaryFile : public TemporaryFile {
+ public:
+  WindowsTemporaryFile(FileSystem& files, const std::filesystem::path& path,
+                       const std::filesystem::path& target)
+      : TemporaryFile(files, path, target) {}
+
+  ~WindowsTemporaryFile() override {
+    if (handle_ != INVALID_HANDLE_VALUE) (void)discard();
+  }
+
+  Status open() {
+    AcquireSRWLockExclusive(&saving);
+    handle_ = CreateFileW(
+        path().c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle_ != INVALID_HANDLE_VALUE) return Status();
+    const DWORD error = GetLastError();
+    ReleaseSRWLockExclusive(&saving);
+    // A file pending deletion refuses access, though its name is taken as
+    // surely as by any other file: the next name is tried.
+    if (error == ERROR_ACCESS_DENIED && listed(path())) {
+      return Status(Failure::kExists, wordsFor(error));
+    }
+    return failureFrom(error);
+  }
+
+  Status write(std::string_view data, std::size_t& written) override {
+    DWORD done = 0;
+    const DWORD chunk =
+        static_cast<DWORD>(std::min(data.size(), kLargestWrite));
+    if (!WriteFile(handle_, data.data(), chunk, &done, nullptr)) {
+      return lastError();
+    }
+    written = done;
+    return Status();
+  }
+
+  Status sync() override {
+    return FlushFileBuffers(handle_) ? Status() : lastError();
+  }
+
+  // MoveFileEx replaces an existing file in one step, where std::rename
+  // does not; the held handle allows it, as it shares deletion. Another
+  // program holding the target open makes it fail: that is tried again for a
+  // moment, as a scanner lets go soon, but not a folder or a read-only file,
+  // which nobody lets go of.
+  Status commit() override {
+    const ULONGLONG deadline = GetTickCount64() + kRetryMilliseconds;
+    while (!MoveFileExW(path().c_str(), target().c_str(),
+                        MOVEFILE_REPLACE_EXISTING)) {
+      const DWORD error = GetLastError();
+      if (!heldByAnother(error) || refusesForGood(target()) ||
+          GetTickCount64() >= deadline) {
+        return failureFrom(error);
+      }
+      Sleep(kRetryPause);
+    }
+    release();
+    return Status();
+  }
+
+  // Marked for deletion while still held, so that no scanner can open it in
+  // between, then let go of. Only a name that is gone counts as removed: in
+  // a folder that forbids deletion the mark is accepted and the file stays.
+  Status discard() override {
+    const bool marked = DeleteFileW(path().c_str()) != 0;
+    DWORD error = marked ? ERROR_SUCCESS : GetLastError();
+    release();
+    if (!listed(path())) return Status();
+    // Marked but still there: asked again, now unheld, for the system's
+    // reason.
+    if (marked) {
+      if (DeleteFileW(path().c_str())) return Status();
+      error = GetLastError();
+    }
+    return failureFrom(error);
+  }
+
+ private:
+  void release() {
+    if (handle_ == INVALID_HANDLE_VALUE) return;
+    CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+    ReleaseSRWLockExclusive(&saving);
+  }
+
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
 class WindowsFileSystem : public FileSystem {
  public:
   // CREATE_NEW creates or fails: never an existing file, folder, link or
-  // device. The reparse-point flag keeps a link from being followed. A
-  // temporary file shares nothing but its deletion, and its handle is held
-  // until the file is renamed or removed: no scanner can open it meanwhile,
-  // and its removal can't be refused.
-  Status createNew(const std::filesystem::path& path, bool temporary,
-                   Handle& file) override {
-    if (temporary) AcquireSRWLockExclusive(&saving);
+  // device. The reparse-point flag keeps a link from being followed.
+  Status createNew(const std::filesystem::path& path, Handle& file) override {
     const HANDLE created = CreateFileW(
-        path.c_str(), GENERIC_WRITE, temporary ? FILE_SHARE_DELETE : 0, nullptr,
-        CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-        nullptr);
-    if (created == INVALID_HANDLE_VALUE) {
-      Status status = lastError();
-      if (temporary) ReleaseSRWLockExclusive(&saving);
-      return status;
-    }
-    if (temporary) {
-      held_ = created;
-      heldPath_ = path;
-    }
+        path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (created == INVALID_HANDLE_VALUE) return lastError();
     file = reinterpret_cast<Handle>(created);
     return Status();
   }
@@ -123,44 +242,38 @@ class WindowsFileSystem : public FileSystem {
     return Status();
   }
 
-  // The temporary file is only flushed here, so that a lost write shows now;
-  // its handle stays held until the file is renamed or removed.
   Status close(Handle file) override {
-    if (toWindows(file) == held_) {
-      return FlushFileBuffers(held_) ? Status() : lastError();
-    }
     return CloseHandle(toWindows(file)) ? Status() : lastError();
   }
 
-  // MoveFileEx replaces an existing file in one step, where std::rename
-  // does not. Another program holding the target open makes it fail: that
-  // is tried again for a moment, as a scanner lets go soon.
-  Status rename(const std::filesystem::path& from,
-                const std::filesystem::path& to) override {
-    const ULONGLONG deadline = GetTickCount64() + kRetryMilliseconds;
+  // Shared with every other use, and not following a link; a folder can't be
+  // opened so, and a device is refused by its type.
+  Status readSmallFile(const std::filesystem::path& path, std::size_t limit,
+                       std::string& contents) override {
+    const HANDLE file = CreateFileW(
+        path.c_str(), GENERIC_READ,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+        nullptr);
+    if (file == INVALID_HANDLE_VALUE) return lastError();
     Status status;
-    while (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-      const DWORD error = GetLastError();
-      status = lastError();
-      // A folder in the way denies access too, but nobody lets go of it.
-      const DWORD target = GetFileAttributesW(to.c_str());
-      const bool folder = target != INVALID_FILE_ATTRIBUTES &&
-                          (target & FILE_ATTRIBUTE_DIRECTORY) != 0;
-      if (!heldByAnother(error) || folder || GetTickCount64() >= deadline) {
-        break;
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+      status = Status(Failure::kOther, "not a regular file");
+    } else {
+      contents.assign(limit + 1, '\0');
+      std::size_t got = 0;
+      DWORD done = 0;
+      while (got < contents.size() &&
+             ReadFile(file, contents.data() + got,
+                      static_cast<DWORD>(contents.size() - got), &done,
+                      nullptr) &&
+             done > 0) {
+        got += done;
       }
-      Sleep(kRetryPause);
-      status = Status();
+      if (got > limit) status = Status(Failure::kOther, "larger than expected");
+      contents.resize(got);
     }
-    if (status.ok() && isHeld(from)) release();
-    return status;
-  }
-
-  // A held temporary file is marked for deletion by name, which its sharing
-  // allows, and goes when the game lets go of it.
-  Status remove(const std::filesystem::path& path) override {
-    Status status = DeleteFileW(path.c_str()) ? Status() : lastError();
-    if (isHeld(path)) release();
+    CloseHandle(file);
     return status;
   }
 
@@ -179,20 +292,15 @@ class WindowsFileSystem : public FileSystem {
   std::string_view textLineBreak() const override { return "\r\n"; }
   bool windowsNames() const override { return true; }
 
- private:
-  bool isHeld(const std::filesystem::path& path) const {
-    return held_ != INVALID_HANDLE_VALUE && path == heldPath_;
+ protected:
+  Status newTemporary(const std::filesystem::path& path,
+                      const std::filesystem::path& target,
+                      std::unique_ptr<TemporaryFile>& file) override {
+    auto made = std::make_unique<WindowsTemporaryFile>(*this, path, target);
+    if (Status status = made->open(); !status.ok()) return status;
+    file = std::move(made);
+    return Status();
   }
-
-  void release() {
-    CloseHandle(held_);
-    held_ = INVALID_HANDLE_VALUE;
-    heldPath_.clear();
-    ReleaseSRWLockExclusive(&saving);
-  }
-
-  HANDLE held_ = INVALID_HANDLE_VALUE;
-  std::filesystem::path heldPath_;
 };
 
 // A console interrupt, break or close waits for a save in progress to end,

@@ -62,6 +62,9 @@ TEST(Save, FailureTable) {
          files.fail(Call::kWrite, 1, 1, Failure::kTryAgain);
        },
        false, Failure::kOther, 1},
+      {"the sync fails",
+       [](MemoryFileSystem& files) { files.fail(Call::kSync, 1, 1); }, false,
+       Failure::kOther, 1},
       {"the close loses the data",
        [](MemoryFileSystem& files) { files.fail(Call::kClose, 1, 1); }, false,
        Failure::kOther, 1},
@@ -83,9 +86,16 @@ TEST(Save, FailureTable) {
     EXPECT_EQ(status.ok(), c.saved);
     EXPECT_EQ(status.failure(), c.failure);
     EXPECT_EQ(status.reason().empty(), c.saved);
+    // Taken names are the save's own trouble, not the step file's.
+    EXPECT_NE(status.reason(), "File exists");
     EXPECT_EQ(files.names(), before);
     if (c.saved) {
       EXPECT_EQ(files.read("WriteEasy.txt"), kNew);
+      // On the disk whole, whatever a power cut now takes.
+      for (const auto& disk : files.disksAfterCut()) {
+        EXPECT_TRUE(disk.at("WriteEasy.txt") == kOld ||
+                    disk.at("WriteEasy.txt") == kNew);
+      }
     } else {
       EXPECT_EQ(files.read("WriteEasy.txt"), old);
     }
@@ -98,6 +108,7 @@ TEST(Save, FailureTable) {
 // ".tmp", beside the step file; then random names.
 TEST(Save, TemporaryNames) {
   MemoryFileSystem files;
+  files.plantFolder("joc");
   files.setProcessNumber(31337);
   files.failFrom(Call::kCreate, 1, Failure::kExists);
   EXPECT_FALSE(replaceFile(files, "joc/WriteEasy.txt", kNew).status.ok());

@@ -383,8 +383,10 @@ TEST_F(Folder, TwoGamesInOneFolder) {
     ana.solve(false);
     ana.playAgain(false);
   });
+  // Bob ended after Ana's next puzzle had replaced his board: his status says
+  // the step file no longer holds what he saw last. Ana's does.
   EXPECT_EQ(first.wait(), 0);
-  EXPECT_EQ(second.wait(), 0);
+  EXPECT_EQ(second.wait(), 3);
   EXPECT_EQ(listFolder(game()), (Names{"Ana", "Bob", "WriteEasy.txt"}));
 }
 

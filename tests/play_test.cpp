@@ -21,6 +21,13 @@ const std::string kAgain = "Tabla se salveaza din nou in WriteEasy.txt.\n";
 // player file is the first file made), then input ends.
 const std::string kRedraws = "Ana\n1\n1\n3\n3\n3\n";
 
+// Sign-in, level 1, a redraw and one value put in: three saves, the last of
+// a board unlike the others.
+std::string redrawThenAdd() {
+  const Board board = testing::blankedBoard(kLevelCounts[0]);
+  return "Ana\n1\n1\n3\n" + testing::fillReplies(board).substr(0, 10);
+}
+
 // A stream buffer that fails every write, as a closed screen does.
 class BrokenScreen : public std::streambuf {
  protected:
@@ -76,9 +83,20 @@ TEST(Play, WhatAFailingSaveShows) {
       {"saving recovers mid-game",
        [](MemoryFileSystem& files) { files.fail(Call::kRename, 2, 3); },
        kRedraws, kFailed + kAgain, kExitPlayed},
-      {"the last save fails",
-       [](MemoryFileSystem& files) { files.fail(Call::kRename, 4, 4); },
+      {"every sync fails",
+       [](MemoryFileSystem& files) { files.failFrom(Call::kSync, 1); },
        kRedraws, kFailed, kExitNotSaved},
+      // The file holds the board shown last, whatever the failed save was
+      // asked: a script is told the save failed, and that nothing is behind.
+      {"the last save fails, of a board redrawn",
+       [](MemoryFileSystem& files) { files.fail(Call::kRename, 4, 4); },
+       kRedraws, kFailed, kExitPlayed},
+      {"the last save fails, of a board changed",
+       [](MemoryFileSystem& files) { files.fail(Call::kRename, 3, 3); },
+       redrawThenAdd(), kFailed, kExitNotSaved},
+      {"the step file can't be read back",
+       [](MemoryFileSystem& files) { files.failFrom(Call::kRead, 1); },
+       kRedraws, "", kExitNotSaved},
       {"a temporary file that can't be removed",
        [](MemoryFileSystem& files) {
          files.failFrom(Call::kRename, 1);

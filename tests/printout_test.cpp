@@ -51,9 +51,9 @@ TEST(Printout, WriteShowsTheBoardAndKeepsOnlyTheLastInTheStepFile) {
   StepFile stepFile(files, errors);
   std::ostringstream console;
   Grid grid = startingGrid();
-  ASSERT_TRUE(write(grid, console, stepFile).ok());
+  ASSERT_TRUE(write(grid, console, stepFile));
   grid[0][0] = 0;
-  ASSERT_TRUE(write(grid, console, stepFile).ok());
+  ASSERT_TRUE(write(grid, console, stepFile));
 
   const std::string second(BoardText(grid).console());
   EXPECT_EQ(console.str(), std::string(kStartingBoard) + second);
@@ -67,7 +67,7 @@ TEST(Printout, UnwritableStepFileLeavesTheConsoleAlone) {
   std::ostringstream errors;
   StepFile stepFile(files, errors);
   std::ostringstream console;
-  EXPECT_FALSE(write(startingGrid(), console, stepFile).ok());
+  EXPECT_FALSE(write(startingGrid(), console, stepFile));
   EXPECT_EQ(console.str(), kStartingBoard);
 }
 

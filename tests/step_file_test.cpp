@@ -1,4 +1,4 @@
-#include "board/step_file.hpp"
+#include "game/step_file.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +14,14 @@ using Names = std::vector<std::string>;
 
 TEST(StepFile, ReplacesTheWholeFileInItsFolder) {
   MemoryFileSystem files;
+  files.plantFolder("joc");
   std::ostringstream errors;
   StepFile stepFile(files, errors, "joc");
   EXPECT_EQ(stepFile.path(), std::filesystem::path("joc") / "WriteEasy.txt");
-  ASSERT_TRUE(stepFile.replace("a longer first text").ok());
-  ASSERT_TRUE(stepFile.replace("short").ok());
+  ASSERT_TRUE(stepFile.replace("a longer first text"));
+  ASSERT_TRUE(stepFile.replace("short"));
   EXPECT_EQ(files.read(stepFile.path()), "short");
-  EXPECT_EQ(files.names(), Names{"joc/WriteEasy.txt"});
+  EXPECT_EQ(files.names(), (Names{"joc", "joc/WriteEasy.txt"}));
   EXPECT_TRUE(stepFile.current());
   EXPECT_EQ(errors.str(), "");
 }
@@ -77,8 +78,7 @@ TEST(StepFile, LeavesAtMostOneTemporaryFile) {
   files.failFrom(Call::kRemove, 1, Failure::kOther, "Operation not permitted");
   std::ostringstream errors;
   StepFile stepFile(files, errors);
-  for (int save = 0; save < 4; ++save)
-    EXPECT_FALSE(stepFile.replace("nou").ok());
+  for (int save = 0; save < 4; ++save) EXPECT_FALSE(stepFile.replace("nou"));
   EXPECT_EQ(errors.str(),
             "Tabla nu a putut fi salvata in WriteEasy.txt: No space left on "
             "device; fisierul temporar WriteEasy.txt.4242.tmp a ramas, "

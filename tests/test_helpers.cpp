@@ -48,7 +48,7 @@ std::string readFile(const std::filesystem::path& path) {
 
 Status createAndClose(FileSystem& files, const std::filesystem::path& path) {
   Handle handle = kNoHandle;
-  Status status = files.createNew(path, /*temporary=*/false, handle);
+  Status status = files.createNew(path, handle);
   if (status.ok()) status = File(files, handle).close();
   return status;
 }

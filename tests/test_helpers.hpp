@@ -9,7 +9,7 @@
 
 #include "board/blanking.hpp"
 #include "board/grid.hpp"
-#include "board/step_file.hpp"
+#include "game/step_file.hpp"
 #include "game/console.hpp"
 #include "game/reader.hpp"
 #include "platform/memory_file_system.hpp"

@@ -1,4 +1,4 @@
-#include "board/step_file.hpp"
+#include "game/step_file.hpp"
 
 namespace sudoku {
 
@@ -6,11 +6,12 @@ StepFile::StepFile(FileSystem& files, std::ostream& errors,
                    const std::filesystem::path& folder)
     : files_(files), errors_(errors), path_(folder / "WriteEasy.txt") {}
 
-Status StepFile::replace(std::string_view text) {
+bool StepFile::replace(std::string_view text) {
+  replaced_ = true;
+  lastText_.assign(text);
   if (!leftBehind_.empty()) {
     current_ = false;
-    return Status(Failure::kOther,
-                  "a temporary file was left: " + leftBehind_.string());
+    return false;
   }
   Saved saved = replaceFile(files_, path_, text);
   // Told on a change only: a game whose saves all fail says so once, and
@@ -31,7 +32,11 @@ Status StepFile::replace(std::string_view text) {
             << std::flush;
   }
   current_ = saved.status.ok();
-  return std::move(saved.status);
+  return current_;
+}
+
+bool StepFile::holdsLastText() {
+  return !replaced_ || fileHolds(files_, path_, lastText_);
 }
 
 }  // namespace sudoku

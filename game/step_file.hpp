@@ -1,0 +1,52 @@
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "board/printout.hpp"
+#include "platform/file_system.hpp"
+
+namespace sudoku {
+
+// The step file, "WriteEasy.txt" in the working directory, which holds the
+// board as last shown, and tells when it can't.
+class StepFile : public BoardCopy {
+ public:
+  // `folder` is where the file lives; empty means the working directory.
+  // What goes wrong is told on `errors`.
+  StepFile(FileSystem& files, std::ostream& errors,
+           const std::filesystem::path& folder = {});
+
+  // Replaces the file whole with `text` (see replaceFile): a reader sees the
+  // old text or the new one, never a part, and so does the disk after a power
+  // cut; no other file in the folder is opened or changed. On failure the old
+  // file stays and false is returned. The first failed save tells `errors` in
+  // one line why, and the first save that works after failures says so in
+  // one line. A save whose temporary file can't be removed names that file
+  // there, and no save is tried after it, so that at most one is ever left.
+  bool replace(std::string_view text) override;
+
+  // Whether the last save worked (true before any).
+  bool current() const { return current_; }
+
+  // Whether the file holds the text of the last replace, read back now (true
+  // before any): another game in the folder may have replaced it, and a
+  // failed save may have been asked to write what the file held already.
+  bool holdsLastText();
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  FileSystem& files_;
+  std::ostream& errors_;
+  std::filesystem::path path_;
+  bool current_ = true;
+  bool replaced_ = false;
+  std::string lastText_;
+  // The temporary file a save had to leave; once set, nothing is saved.
+  std::filesystem::path leftBehind_;
+};
+
+}  // namespace sudoku

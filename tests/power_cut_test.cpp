@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "game/play.hpp"
+#include "tests/test_helpers.hpp"
+
+namespace sudoku {
+namespace {
+
+// Every board on `screen`, as the step file holds it.
+std::set<std::string> boardsShown(const std::string& screen) {
+  constexpr std::string_view kSeparator = "+-------+-------+-------+\n";
+  std::set<std::string> boards;
+  std::size_t start = 0;
+  while ((start = screen.find(kSeparator, start)) != std::string::npos) {
+    const std::size_t length = testing::kBoardBytes;
+    if (start + length > screen.size()) break;
+    boards.insert("Pas nou\n\n" + screen.substr(start, length - 1));
+    start += length;
+  }
+  return boards;
+}
+
+// A whole scripted game cut by a power failure at every call it makes, and
+// at every number of its directory changes that could have reached the disk
+// by then: the step file is missing only while no save's rename has reached
+// the disk, and is otherwise a whole board the game printed. At most one
+// temporary file is ever left.
+TEST(PowerCut, StepFileIsMissingOrAWholeBoardShown) {
+  const Board board = testing::blankedBoard(kLevelCounts[0]);
+  // A puzzle solved with a check, an erase and a redraw on the way, another
+  // started, redrawn, then input ends.
+  const std::string replies =
+      "Ana\n1\n1\n3\n2 1 1\n" + testing::fillReplies(board) + "1\n3\n3\n";
+  MemoryFileSystem files;
+  std::stringbuf in(replies);
+  std::ostringstream screen;
+  std::ostringstream errors;
+  int cuts = 0;
+  const auto cut = [&] {
+    if (::testing::Test::HasFatalFailure()) return;  // told once is enough
+    const std::set<std::string> shown = boardsShown(screen.str());
+    bool saved = false;
+    for (const MemoryFileSystem::Disk& disk : files.disksAfterCut()) {
+      ++cuts;
+      const auto stepFile = disk.find("WriteEasy.txt");
+      if (stepFile == disk.end()) {
+        ASSERT_FALSE(saved) << "the step file was lost after cut " << cuts;
+        continue;
+      }
+      saved = true;
+      ASSERT_EQ(shown.count(stepFile->second), 1u)
+          << "cut " << cuts << " left the step file as:\n"
+          << stepFile->second;
+      int temporaries = 0;
+      for (const auto& [name, bytes] : disk) temporaries += name != "Ana";
+      ASSERT_LE(temporaries, 2) << "cut " << cuts;
+    }
+  };
+  files.beforeEachCall(cut);
+  const int status = playGame(in, screen, errors, testing::kFixedClock, files);
+  cut();
+  EXPECT_EQ(status, kExitPlayed);
+  EXPECT_EQ(errors.str(), "");
+  EXPECT_GT(boardsShown(screen.str()).size(), 10u);
+}
+
+}  // namespace
+}  // namespace sudoku
