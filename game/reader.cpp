@@ -23,21 +23,43 @@ void Reader::flush() {
 
 Reader::Reader(std::streambuf& in, std::ostream& out) : in_(in), out_(out) {}
 
+int Reader::next() {
+  if (atStart_) skipByteOrderMark();
+  if (pending_ < kept_.size()) {
+    return Traits::to_int_type(kept_[pending_++]);
+  }
+  return in_.sbumpc();
+}
+
+// Many Windows editors start a UTF-8 file with a byte-order mark; piped in,
+// it would become part of the player's name. Bytes that only begin like one
+// are kept as the reply's.
+void Reader::skipByteOrderMark() {
+  atStart_ = false;
+  static constexpr unsigned char kMark[] = {0xEF, 0xBB, 0xBF};
+  for (const unsigned char byte : kMark) {
+    const int c = in_.sgetc();
+    if (c == Traits::eof() || c != byte) return;
+    kept_ += static_cast<char>(in_.sbumpc());
+  }
+  kept_.clear();
+}
+
 int Reader::readNumber() {
   flush();
-  int c = in_.sbumpc();
-  while (isSpace(c)) c = in_.sbumpc();
+  int c = next();
+  while (isSpace(c)) c = next();
   if (c == Traits::eof()) throw InputEnded{};
 
   // The whole run is consumed even when it is no number, so that none of it
   // is read again as the next reply.
   const bool negative = c == '-';
-  if (c == '-' || c == '+') c = in_.sbumpc();
+  if (c == '-' || c == '+') c = next();
   constexpr std::int64_t kLimit =
       std::int64_t{std::numeric_limits<int>::max()} + 1;
   std::int64_t magnitude = 0;
   bool number = isDigit(c);
-  for (; c != Traits::eof() && !isSpace(c); c = in_.sbumpc()) {
+  for (; c != Traits::eof() && !isSpace(c); c = next()) {
     if (!number || !isDigit(c)) {
       number = false;
       continue;
@@ -53,10 +75,10 @@ int Reader::readNumber() {
 
 std::string Reader::readLine() {
   flush();
-  int c = in_.sbumpc();
+  int c = next();
   if (c == Traits::eof()) throw InputEnded{};
   std::string line;
-  for (; c != Traits::eof() && c != '\n'; c = in_.sbumpc()) {
+  for (; c != Traits::eof() && c != '\n'; c = next()) {
     if (line.size() <= kLongestLine) line += static_cast<char>(c);
   }
   if (!line.empty() && line.back() == '\r' && line.size() <= kLongestLine) {

@@ -15,7 +15,8 @@ inline constexpr int kNotANumber = 0;
 // Reads the player's replies from `in`. Everything written to `out` is
 // flushed before each reply is read, so a prompt is always on screen while
 // the game waits; a flush that fails throws OutputFailed, and so no reply is
-// read after it. Whatever `in` throws (InputFailed) passes through.
+// read after it. A UTF-8 byte-order mark at the very start of `in` is
+// skipped. Whatever `in` throws (InputFailed) passes through.
 class Reader {
  public:
   Reader(std::streambuf& in, std::ostream& out);
@@ -35,9 +36,16 @@ class Reader {
 
  private:
   void flush();
+  // The next byte of input, or eof.
+  int next();
+  void skipByteOrderMark();
 
   std::streambuf& in_;
   std::ostream& out_;
+  bool atStart_ = true;
+  // Bytes read while looking for a byte-order mark that was not one.
+  std::string kept_;
+  std::size_t pending_ = 0;
 };
 
 }  // namespace sudoku

@@ -122,7 +122,7 @@ void MemoryFileSystem::fail(Call call, int first, int last, Failure failure,
 }
 
 Status MemoryFileSystem::count(Call call) {
-  if (watch_) watch_();
+  if (watch_) watch_(call);
   const int number = ++calls_[call];
   for (const Fault& fault : faults_) {
     if (fault.call == call && number >= fault.first && number <= fault.last) {
@@ -161,12 +161,14 @@ void MemoryFileSystem::plantFile(const std::filesystem::path& path,
   auto inode = std::make_shared<Inode>(Inode{contents, contents});
   const Entry entry{path.generic_string(), false, std::move(inode)};
   entries_[key(path)] = entry;
+  planted_[key(path)] = entry;
   onDisk_[key(path)] = entry;
 }
 
 void MemoryFileSystem::plantFolder(const std::filesystem::path& path) {
   const Entry entry{path.generic_string(), true, nullptr};
   entries_[key(path)] = entry;
+  planted_[key(path)] = entry;
   onDisk_[key(path)] = entry;
 }
 
@@ -184,19 +186,35 @@ std::vector<std::string> MemoryFileSystem::names() const {
   return all;
 }
 
-std::vector<MemoryFileSystem::Disk> MemoryFileSystem::disksAfterCut() const {
-  std::map<std::string, Entry> state = onDisk_;
-  auto files = [&state] {
+std::vector<MemoryFileSystem::Disk> MemoryFileSystem::disksAfterCut(
+    std::size_t latest) const {
+  const std::size_t first =
+      latest >= changes_.size() ? 0 : changes_.size() - latest;
+  if (first < settled_) {
+    // Asked further back than the cache: replayed from what was planted.
+    onDisk_ = planted_;
+    settled_ = 0;
+  }
+  for (; settled_ < first; ++settled_) {
+    const DirectoryChange& change = changes_[settled_];
+    if (!change.from.empty()) onDisk_.erase(change.from);
+    if (!change.to.empty()) onDisk_[change.to] = change.entry;
+  }
+  // The rest is listed through pointers: a cut is looked for at every call.
+  std::map<std::string_view, const Entry*> state;
+  for (const auto& [name, entry] : onDisk_) state.emplace(name, &entry);
+  const auto files = [&state] {
     Disk disk;
     for (const auto& [name, entry] : state) {
-      if (!entry.folder) disk[entry.name] = entry.inode->synced;
+      if (!entry->folder) disk.emplace(entry->name, entry->inode->synced);
     }
     return disk;
   };
   std::vector<Disk> disks{files()};
-  for (const DirectoryChange& change : changes_) {
+  for (std::size_t i = first; i < changes_.size(); ++i) {
+    const DirectoryChange& change = changes_[i];
     if (!change.from.empty()) state.erase(change.from);
-    if (!change.to.empty()) state[change.to] = change.entry;
+    if (!change.to.empty()) state[change.to] = &change.entry;
     disks.push_back(files());
   }
   return disks;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_system.hpp"
@@ -57,12 +58,16 @@ class MemoryFileSystem : public FileSystem {
   // The files a disk could hold if the power were cut now, name and bytes:
   // one listing for each number of directory operations that reached the
   // disk, from none to all, each file holding only the bytes it had when
-  // last synced (none if never).
-  using Disk = std::map<std::string, std::string>;
-  std::vector<Disk> disksAfterCut() const;
-  // Calls `watch` at the start of every call, before it acts: where a power
-  // cut can come.
-  void beforeEachCall(std::function<void()> watch) {
+  // last synced (none if never). With `latest`, only the listings where at
+  // most that many of the last operations are lost: the earlier ones change
+  // no more once their files are synced. The listings point into this file
+  // system, and hold until its next call.
+  using Disk = std::map<std::string_view, std::string_view>;
+  std::vector<Disk> disksAfterCut(std::size_t latest = kAll) const;
+  static constexpr std::size_t kAll = ~std::size_t{0};
+  // Calls `watch` with the call at the start of every call, before it acts:
+  // where a power cut can come.
+  void beforeEachCall(std::function<void(Call)> watch) {
     watch_ = std::move(watch);
   }
 
@@ -135,9 +140,13 @@ class MemoryFileSystem : public FileSystem {
   std::size_t writeLimit_ = 0;
   long processNumber_ = 4242;
   std::uint64_t random_ = 0;
-  std::map<std::string, Entry> onDisk_;  // as planted
+  std::map<std::string, Entry> planted_;  // on the disk from the start
+  // Planted, with the first `settled_` changes applied: a cache, so that
+  // listing the latest disks costs no replay from the start.
+  mutable std::map<std::string, Entry> onDisk_;
+  mutable std::size_t settled_ = 0;
   std::vector<DirectoryChange> changes_;
-  std::function<void()> watch_;
+  std::function<void(Call)> watch_;
 };
 
 }  // namespace sudoku

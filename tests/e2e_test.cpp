@@ -417,6 +417,9 @@ TEST_F(EndToEnd, PlayerNames) {
       {"Lpt9", true, false},
       {"Ion.", true, false},
       {"Ion ", true, false},
+      // A byte-order mark first in the input, as Windows editors save it,
+      // is no part of the name.
+      {"\xEF\xBB\xBFIoana", true, true},
   };
   game.closeInput();
   game.wait();
@@ -446,7 +449,10 @@ TEST_F(EndToEnd, PlayerNames) {
     EXPECT_TRUE(fs::is_empty(folder() / "a"));
     EXPECT_EQ(readFile(folder() / "existent"), "continut");
     std::vector<std::string> expected = {"a", "existent"};
-    if (gameIsWindows() ? c.windows : c.posix) expected.push_back(c.name);
+    const std::string mark = "\xEF\xBB\xBF";
+    const std::string created =
+        c.name.rfind(mark, 0) == 0 ? c.name.substr(mark.size()) : c.name;
+    if (gameIsWindows() ? c.windows : c.posix) expected.push_back(created);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(listFolder(folder()), expected);
   }

@@ -112,6 +112,11 @@ TEST(MemoryFileSystem, PowerCutKeepsSyncedDataAndChangesInOrder) {
             (std::vector<Disk>{{{"WriteEasy.txt", "vechi"}},
                                {{"WriteEasy.txt", "vechi"}, {"t.tmp", "nou"}},
                                {{"WriteEasy.txt", "nou"}}}));
+  // The latest listings alone, and all of them again after that.
+  EXPECT_EQ(files.disksAfterCut(1),
+            (std::vector<Disk>{{{"WriteEasy.txt", "vechi"}, {"t.tmp", "nou"}},
+                               {{"WriteEasy.txt", "nou"}}}));
+  EXPECT_EQ(files.disksAfterCut().size(), 3u);
 }
 
 // One temporary file at a time: a second is refused while the first lives.

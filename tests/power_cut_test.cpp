@@ -52,7 +52,7 @@ TEST(PowerCut, StepFileIsMissingOrAWholeBoardShown) {
         continue;
       }
       saved = true;
-      ASSERT_EQ(shown.count(stepFile->second), 1u)
+      ASSERT_EQ(shown.count(std::string(stepFile->second)), 1u)
           << "cut " << cuts << " left the step file as:\n"
           << stepFile->second;
       int temporaries = 0;
@@ -60,7 +60,7 @@ TEST(PowerCut, StepFileIsMissingOrAWholeBoardShown) {
       ASSERT_LE(temporaries, 2) << "cut " << cuts;
     }
   };
-  files.beforeEachCall(cut);
+  files.beforeEachCall([&](MemoryFileSystem::Call) { cut(); });
   const int status = playGame(in, screen, errors, testing::kFixedClock, files);
   cut();
   EXPECT_EQ(status, kExitPlayed);

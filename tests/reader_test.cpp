@@ -92,5 +92,44 @@ TEST(Reader, FlushesBeforeEachReply) {
   EXPECT_EQ(buffer.syncs, 3);
 }
 
+// A byte-order mark, as Windows editors start a UTF-8 file, is skipped at the
+// very start of input only; bytes that only begin like one are the reply's.
+TEST(Reader, SkipsAByteOrderMarkAtTheStart) {
+  const struct {
+    const char* input;
+    const char* first;  // the first line read
+  } cases[] = {
+      {"\xEF\xBB\xBF"
+       "Ana\nIon",
+       "Ana"},
+      {"\xEF\xBB\xBF\nIon", ""},
+      {"\xEF\xBC\xA1na\nIon", "\xEF\xBC\xA1na"},  // a fullwidth A
+      {"\xEF\xBB"
+       "Ana\nIon",
+       "\xEF\xBB"
+       "Ana"},
+      {"\xEF\nIon", "\xEF"},
+      {"Ana\xEF\xBB\xBF\nIon", "Ana\xEF\xBB\xBF"},
+  };
+  for (const auto& c : cases) {
+    std::stringbuf in(c.input);
+    std::ostringstream out;
+    Reader reader(in, out);
+    EXPECT_EQ(reader.readLine(), c.first) << c.input;
+    EXPECT_EQ(reader.readLine(), "Ion") << c.input;
+  }
+  std::stringbuf marked(
+      "\xEF\xBB\xBF"
+      "7 \xEF\xBB\xBF"
+      "8");
+  std::ostringstream out;
+  Reader reader(marked, out);
+  EXPECT_EQ(reader.readNumber(), 7);
+  EXPECT_EQ(reader.readNumber(), kNotANumber);  // only at the very start
+  std::stringbuf onlyMark("\xEF\xBB\xBF");
+  Reader empty(onlyMark, out);
+  EXPECT_THROW(empty.readLine(), InputEnded);
+}
+
 }  // namespace
 }  // namespace sudoku
