@@ -12,16 +12,19 @@ int playGame(std::streambuf& in, std::ostream& out, std::ostream& errors,
   Reader reader(in, out);
   StepFile stepFile(files, errors);
   Console console{reader, out, stepFile, files, clock};
+  int cutShort = kExitPlayed;
   try {
     login(console);
     read_menu(console, board);
   } catch (const InputEnded&) {
     // Everything shown was flushed before the read that found the end.
   } catch (const InputFailed&) {
-    return kExitInputFailed;
+    cutShort = kExitInputFailed;
   } catch (const OutputFailed&) {
-    return kExitOutputFailed;
+    cutShort = kExitOutputFailed;
   }
+  stepFile.finish();
+  if (cutShort != kExitPlayed) return cutShort;
   if (!out.flush()) return kExitOutputFailed;
   return stepFile.holdsLastText() ? kExitPlayed : kExitNotSaved;
 }

@@ -9,19 +9,19 @@ StepFile::StepFile(FileSystem& files, std::ostream& errors,
 bool StepFile::replace(std::string_view text) {
   replaced_ = true;
   lastText_.assign(text);
-  if (!leftBehind_.empty()) {
+  if (leftBehind_) {
     current_ = false;
     return false;
   }
   Saved saved = replaceFile(files_, path_, text);
   // Told on a change only: a game whose saves all fail says so once, and
   // once more if a save has to leave its temporary file.
-  if (!saved.status.ok() && (current_ || !saved.leftBehind.empty())) {
+  if (!saved.status.ok() && (current_ || saved.leftBehind)) {
     errors_ << "Tabla nu a putut fi salvata in " << path_.string() << ": "
             << saved.status.reason();
-    if (!saved.leftBehind.empty()) {
-      leftBehind_ = saved.leftBehind;
-      errors_ << "; fisierul temporar " << leftBehind_.string()
+    if (saved.leftBehind) {
+      leftBehind_ = std::move(saved.leftBehind);
+      errors_ << "; fisierul temporar " << leftBehind_->path().string()
               << " a ramas, fiindca nu a putut fi sters: "
               << saved.removal.reason()
               << ". Tabla nu se mai salveaza pana la sfarsitul jocului";
@@ -33,6 +33,16 @@ bool StepFile::replace(std::string_view text) {
   }
   current_ = saved.status.ok();
   return current_;
+}
+
+void StepFile::finish() {
+  if (!leftBehind_) return;
+  if (leftBehind_->discard().ok()) {
+    errors_ << "Fisierul temporar " << leftBehind_->path().string()
+            << " a fost sters la sfarsitul jocului.\n"
+            << std::flush;
+  }
+  leftBehind_.reset();
 }
 
 bool StepFile::holdsLastText() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -28,6 +29,10 @@ class StepFile : public BoardCopy {
   // there, and no save is tried after it, so that at most one is ever left.
   bool replace(std::string_view text) override;
 
+  // At the end of the game: removes a temporary file a save had to leave, if
+  // the folder allows it by now, and says so.
+  void finish();
+
   // Whether the last save worked (true before any).
   bool current() const { return current_; }
 
@@ -45,8 +50,9 @@ class StepFile : public BoardCopy {
   bool current_ = true;
   bool replaced_ = false;
   std::string lastText_;
-  // The temporary file a save had to leave; once set, nothing is saved.
-  std::filesystem::path leftBehind_;
+  // The temporary file a save had to leave; while it is here, nothing is
+  // saved.
+  std::unique_ptr<TemporaryFile> leftBehind_;
 };
 
 }  // namespace sudoku

@@ -107,7 +107,7 @@ Saved replaceFile(FileSystem& files, const std::filesystem::path& target,
     if (status.ok()) status = file->commit();
     if (status.ok()) return {};
     if (Status removed = file->discard(); !removed.ok()) {
-      return {status, file->path(), removed};
+      return {status, std::move(file), removed};
     }
     return {status, {}, {}};
   }

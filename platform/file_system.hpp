@@ -193,20 +193,15 @@ std::filesystem::path temporaryName(FileSystem& files,
                                     int attempt);
 
 // How a save went: its status, and a temporary file that a failed save
-// could not remove, with the reason, if there is one.
+// could not remove, with the reason, if there is one. That file is still
+// owned here: no other can be made while it lives, and discarding it may
+// work later.
 struct [[nodiscard]] Saved {
   Status status;
-  std::filesystem::path leftBehind;
+  std::unique_ptr<TemporaryFile> leftBehind;
   Status removal;
 };
 
-// Replaces `target` whole with `text`, its line breaks written as the
-// platform's text files break lines: writes a new temporary file beside it,
-// under a name no file has, syncs it and commits it over `target`. A reader
-// sees the old text or the new one, and so does the disk after a power cut.
-// On any failure `target` stays as it was, the temporary file is discarded,
-// and the failure is returned; a temporary file that can't be removed is
-// named in the result.
 Saved replaceFile(FileSystem& files, const std::filesystem::path& target,
                   std::string_view text);
 

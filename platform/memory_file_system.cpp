@@ -95,8 +95,9 @@ class MemoryTemporaryFile : public TemporaryFile {
   Status discard() override {
     (void)closeFile();
     if (!exists_) return Status();
+    if (Status removed = files_.remove(path()); !removed.ok()) return removed;
     exists_ = false;
-    return files_.remove(path());
+    return Status();
   }
 
  private:
@@ -132,14 +133,15 @@ Status MemoryFileSystem::count(Call call) {
   return Status();
 }
 
+// Names are kept as UTF-8, whatever the platform's narrow strings are.
 std::string MemoryFileSystem::key(const std::filesystem::path& path) const {
-  const std::string name = path.generic_string();
+  const std::string name = path.generic_u8string();
   return windowsNames_ ? foldCase(name) : name;
 }
 
 Status MemoryFileSystem::checkName(const std::filesystem::path& path) const {
   for (const auto& part : path) {
-    if (part.generic_string().size() > kLongestName) {
+    if (part.generic_u8string().size() > kLongestName) {
       return Status(Failure::kOther, "File name too long");
     }
   }
@@ -159,14 +161,14 @@ Status MemoryFileSystem::refusedFolder() const {
 void MemoryFileSystem::plantFile(const std::filesystem::path& path,
                                  std::string contents) {
   auto inode = std::make_shared<Inode>(Inode{contents, contents});
-  const Entry entry{path.generic_string(), false, std::move(inode)};
+  const Entry entry{path.generic_u8string(), false, std::move(inode)};
   entries_[key(path)] = entry;
   planted_[key(path)] = entry;
   onDisk_[key(path)] = entry;
 }
 
 void MemoryFileSystem::plantFolder(const std::filesystem::path& path) {
-  const Entry entry{path.generic_string(), true, nullptr};
+  const Entry entry{path.generic_u8string(), true, nullptr};
   entries_[key(path)] = entry;
   planted_[key(path)] = entry;
   onDisk_[key(path)] = entry;
@@ -222,11 +224,11 @@ std::vector<MemoryFileSystem::Disk> MemoryFileSystem::disksAfterCut(
 
 Status MemoryFileSystem::create(const std::filesystem::path& path,
                                 Handle& file) {
-  created_.push_back(path.generic_string());
+  created_.push_back(path.generic_u8string());
   if (Status status = count(Call::kCreate); !status.ok()) return status;
   if (Status status = checkName(path); !status.ok()) return status;
   if (entries_.count(key(path)) != 0) return failed(Failure::kExists);
-  const Entry entry{path.generic_string(), false, std::make_shared<Inode>()};
+  const Entry entry{path.generic_u8string(), false, std::make_shared<Inode>()};
   entries_[key(path)] = entry;
   changes_.push_back({{}, key(path), entry});
   file = nextHandle_++;
@@ -285,7 +287,7 @@ Status MemoryFileSystem::rename(const std::filesystem::path& from,
     return refusedFolder();
   }
   Entry moved = source->second;
-  moved.name = to.generic_string();
+  moved.name = to.generic_u8string();
   entries_.erase(source);
   entries_[key(to)] = moved;
   changes_.push_back({key(from), key(to), moved});
@@ -318,7 +320,7 @@ Status MemoryFileSystem::readSmallFile(const std::filesystem::path& path,
 
 std::filesystem::path MemoryFileSystem::pathFromConsole(
     const std::string& typed) {
-  return std::filesystem::path(typed);
+  return std::filesystem::u8path(typed);
 }
 
 }  // namespace sudoku

@@ -154,10 +154,11 @@ class PosixTemporaryFile : public TemporaryFile {
     changing();
     const bool done = ::unlink(name_.c_str()) == 0;
     // A file that could not be removed is no longer watched: a signal now
-    // could not remove it either.
+    // could not remove it either. It may still be removed later.
     settle(kIdle);
+    if (!done) return lastError();
     exists_ = false;
-    return done ? Status() : lastError();
+    return Status();
   }
 
  private:

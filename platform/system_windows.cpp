@@ -194,16 +194,15 @@ class WindowsTemporaryFile : public TemporaryFile {
   // a folder that forbids deletion the mark is accepted and the file stays.
   Status discard() override {
     const bool marked = DeleteFileW(path().c_str()) != 0;
-    DWORD error = marked ? ERROR_SUCCESS : GetLastError();
+    const DWORD error = marked ? ERROR_SUCCESS : GetLastError();
     release();
     if (!listed(path())) return Status();
-    // Marked but still there: asked again, now unheld, for the system's
-    // reason.
-    if (marked) {
-      if (DeleteFileW(path().c_str())) return Status();
-      error = GetLastError();
-    }
-    return failureFrom(error);
+    if (!marked) return failureFrom(error);
+    // Marked but still there, as where the folder forbids deletion: asked
+    // again, now unheld, for the system's reason.
+    if (!DeleteFileW(path().c_str())) return lastError();
+    if (!listed(path())) return Status();
+    return Status(Failure::kOther, "sistemul nu l-a sters");
   }
 
  private:

@@ -238,6 +238,8 @@ TEST_F(Folder, FolderTurnsReadOnlyMidGame) {
   const std::string reason = makeReadOnly(game());
   if (reason.empty()) GTEST_SKIP() << "no way to make a folder read-only here";
   ASSERT_NO_THROW(redraw());
+  // Told while the game goes on, not held back until its end.
+  EXPECT_EQ(process.told(), saveFailedLine(reason));
   makeWritable(game());
   const auto [line, column] = emptyCells(player.board).front();
   ASSERT_NO_THROW(player.add(line, column, startingGrid()[line][column], "2"));
@@ -256,33 +258,62 @@ TEST_F(Folder, FolderTurnsReadOnlyMidGame) {
 
 // An append-only folder takes new files but lets none be renamed or
 // removed: the first save leaves its temporary file and says so, and no
-// later one makes another.
+// later one makes another. Where the folder allows it again by the end of
+// the game, the file is removed then.
 TEST_F(Folder, AppendOnlyFolderLeavesOneTemporaryFile) {
-  SKIP_FOR_WINDOWS_GAME("POSIX folder flags");
-  if (!setFolderFlag(game(), FS_APPEND_FL, true)) {
-    GTEST_SKIP() << "chattr +a is refused here: " << std::strerror(errno);
-  }
-  Game process(game());
-  Player player(process, stepFile(), /*stepFileWorks=*/false);
-  ASSERT_NO_THROW({
-    player.signIn("Ana");
-    player.chooseLevel(1);
-    for (int move = 0; move < 4; ++move) {
-      player.send("3\n");
-      player.expect(shown(player.board) + std::string(texts::kActions));
+  for (const bool allowedAtTheEnd : {false, true}) {
+    SCOPED_TRACE(allowedAtTheEnd ? "allowed again at the end" : "to the end");
+    fs::remove_all(game());
+    fs::create_directory(game());
+    if (!setFolderFlag(game(), FS_APPEND_FL, true)) {
+      GTEST_SKIP() << "chattr +a is refused here: " << std::strerror(errno);
     }
-  });
-  process.closeInput();
-  EXPECT_EQ(process.wait(), kExitNotSaved);
-  const std::string temporary =
-      "WriteEasy.txt." + std::to_string(process.pid()) + ".tmp";
-  const std::string refused = std::strerror(EPERM);
-  EXPECT_EQ(process.told(),
-            "Tabla nu a putut fi salvata in WriteEasy.txt: " + refused +
-                "; fisierul temporar " + temporary +
-                " a ramas, fiindca nu a putut fi sters: " + refused +
-                ". Tabla nu se mai salveaza pana la sfarsitul jocului.\n");
-  EXPECT_EQ(listFolder(game()), (Names{"Ana", temporary}));
+    Game process(game());
+    Player player(process, stepFile(), /*stepFileWorks=*/false);
+    ASSERT_NO_THROW({
+      player.signIn("Ana");
+      player.chooseLevel(1);
+      for (int move = 0; move < 4; ++move) {
+        player.send("3\n");
+        player.expect(shown(player.board) + std::string(texts::kActions));
+      }
+    });
+    Names left = listFolder(game());
+    ASSERT_EQ(left.size(), 2u) << "one temporary file beside the player's";
+    const std::string temporary = left[1];
+    EXPECT_EQ(temporary.rfind("WriteEasy.txt.", 0), 0u) << temporary;
+    if (!gameIsWindows()) {
+      // Wine's process numbers are not Linux's.
+      EXPECT_EQ(temporary,
+                "WriteEasy.txt." + std::to_string(process.pid()) + ".tmp");
+    }
+    if (allowedAtTheEnd) setFolderFlag(game(), FS_APPEND_FL, false);
+    process.closeInput();
+    EXPECT_EQ(process.wait(), kExitNotSaved);
+    // Windows words its refusal its own way; the line's form is the same.
+    const std::string told = process.told();
+    const std::string failed = "Tabla nu a putut fi salvata in WriteEasy.txt: ";
+    const std::string kept = "; fisierul temporar " + temporary +
+                             " a ramas, fiindca nu a putut fi sters: ";
+    const std::string stopped =
+        ". Tabla nu se mai salveaza pana la sfarsitul jocului.\n";
+    const std::string removed =
+        allowedAtTheEnd ? "Fisierul temporar " + temporary +
+                              " a fost sters la sfarsitul jocului.\n"
+                        : "";
+    EXPECT_EQ(told.rfind(failed, 0), 0u) << told;
+    EXPECT_NE(told.find(kept), std::string::npos) << told;
+    EXPECT_EQ(told.size() - told.find(stopped), stopped.size() + removed.size())
+        << told;
+    EXPECT_EQ(told.substr(told.size() - removed.size()), removed) << told;
+    if (!gameIsWindows()) {
+      const std::string refused = std::strerror(EPERM);
+      EXPECT_EQ(told, failed + refused + kept + refused + stopped + removed);
+    }
+    setFolderFlag(game(), FS_APPEND_FL, false);
+    EXPECT_EQ(listFolder(game()),
+              allowedAtTheEnd ? Names{"Ana"} : (Names{"Ana", temporary}));
+  }
 }
 
 // A program that opens each new temporary file for a moment, as virus

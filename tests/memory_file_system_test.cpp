@@ -39,8 +39,10 @@ TEST(MemoryFileSystem, RefusesWhatRealOnesRefuse) {
        "File exists"},
       {"a Romanian name taken in another case, under Windows rules", true,
        [](MemoryFileSystem& files) {
-         files.plantFile("\xc8\x98TEFAN \xc4\x82", "");  // ȘTEFAN Ă
-         return testing::createAndClose(files, "\xc8\x99tefan \xc4\x83");
+         files.plantFile(std::filesystem::u8path("\xc8\x98TEFAN \xc4\x82"),
+                         "");  // ȘTEFAN Ă
+         return testing::createAndClose(
+             files, std::filesystem::u8path("\xc8\x99tefan \xc4\x83"));
        },
        "File exists"},
       {"a write to an unknown handle", false,

@@ -28,25 +28,16 @@ std::string redrawThenAdd() {
   return "Ana\n1\n1\n3\n" + testing::fillReplies(board).substr(0, 10);
 }
 
-// A stream buffer that fails every write, as a closed screen does.
-class BrokenScreen : public std::streambuf {
- protected:
-  int_type overflow(int_type) override { return traits_type::eof(); }
-};
-
 struct Played {
   std::string screen;
   std::string errors;
   int status;
 };
 
-Played play(const std::string& replies, MemoryFileSystem& files,
-            bool brokenScreen = false) {
+Played play(const std::string& replies, MemoryFileSystem& files) {
   std::stringbuf in(replies);
   std::ostringstream screen;
-  BrokenScreen broken;
-  std::ostream out(brokenScreen ? static_cast<std::streambuf*>(&broken)
-                                : screen.rdbuf());
+  std::ostream& out = screen;
   std::ostringstream errors;
   const int status = playGame(in, out, errors, testing::kFixedClock, files);
   return {screen.str(), errors.str(), status};
@@ -144,13 +135,67 @@ TEST(Play, ADeclinedGameBehindSaysSo) {
   EXPECT_EQ(played.status, kExitNotSaved);
 }
 
-// When the screen fails too, its status wins: the game was cut short, and
-// the save's failure was told already.
-TEST(Play, AFailedScreenWinsOverAFailedSave) {
-  MemoryFileSystem files;
-  files.failFrom(Call::kRename, 1);
-  const Played played = play(kRedraws, files, /*brokenScreen=*/true);
-  EXPECT_EQ(played.status, kExitOutputFailed);
+// A screen that takes `room` bytes, then fails every write, as a pipe whose
+// reader went away does.
+class ScreenFailingAfter : public std::streambuf {
+ public:
+  explicit ScreenFailingAfter(std::size_t room) : room_(room) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (room_ == 0) return traits_type::eof();
+    --room_;
+    return traits_type::not_eof(c);
+  }
+
+ private:
+  std::size_t room_;
+};
+
+// Replies, then a read that fails, as a broken standard input does.
+class InputFailingAfter : public std::stringbuf {
+ public:
+  using std::stringbuf::stringbuf;
+
+ protected:
+  int_type underflow() override {
+    const int_type c = std::stringbuf::underflow();
+    if (traits_type::eq_int_type(c, traits_type::eof())) throw InputFailed{};
+    return c;
+  }
+};
+
+// When the screen or the input fails after a save failed, its status wins
+// over the step file's: the game was cut short, and the save's failure was
+// told already.
+TEST(Play, AFailedStreamWinsOverAFailedSave) {
+  MemoryFileSystem healthy;
+  const std::string screen = play(kRedraws, healthy).screen;
+  // Room for everything up to the first board's action menu: the board is
+  // shown and its save has failed when the screen fails.
+  ScreenFailingAfter failingScreen(screen.find(testing::texts::kActions));
+  InputFailingAfter failingInput(kRedraws);
+  std::stringbuf replies(kRedraws);
+  std::ostringstream fine;
+  std::ostream brokenOut(&failingScreen);
+  const struct {
+    const char* name;
+    std::streambuf& in;
+    std::ostream& out;
+    int status;
+  } cases[] = {
+      {"the screen", replies, brokenOut, kExitOutputFailed},
+      {"the input", failingInput, fine, kExitInputFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem files;
+    files.failFrom(Call::kRename, 1);
+    std::ostringstream errors;
+    EXPECT_EQ(playGame(c.in, c.out, errors, testing::kFixedClock, files),
+              c.status);
+    EXPECT_EQ(errors.str(), kFailed);
+  }
 }
 
 }  // namespace

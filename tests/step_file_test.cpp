@@ -68,26 +68,53 @@ TEST(StepFile, TellsWhenSavingFailsAndWhenItWorksAgain) {
   }
 }
 
-// In a folder where files can be made but not renamed or removed, the first
-// save leaves its temporary file, says which and why, and no save after it
-// makes another.
+// In a folder where files can be made but not renamed or removed, the save
+// whose temporary file can't be removed (the first, or one after earlier
+// failures) leaves it, says which and why, and no save after it makes
+// another. At the end of the game it is removed if the folder allows it by
+// then, and that is said too.
 TEST(StepFile, LeavesAtMostOneTemporaryFile) {
-  MemoryFileSystem files;
-  files.plantFile("WriteEasy.txt", "vechi");
-  files.failFrom(Call::kRename, 1);
-  files.failFrom(Call::kRemove, 1, Failure::kOther, "Operation not permitted");
-  std::ostringstream errors;
-  StepFile stepFile(files, errors);
-  for (int save = 0; save < 4; ++save) EXPECT_FALSE(stepFile.replace("nou"));
-  EXPECT_EQ(errors.str(),
-            "Tabla nu a putut fi salvata in WriteEasy.txt: No space left on "
-            "device; fisierul temporar WriteEasy.txt.4242.tmp a ramas, "
-            "fiindca nu a putut fi sters: Operation not permitted. Tabla nu "
-            "se mai salveaza pana la sfarsitul jocului.\n");
-  EXPECT_EQ(files.created().size(), 1u);
-  EXPECT_EQ(files.names(), (Names{"WriteEasy.txt", "WriteEasy.txt.4242.tmp"}));
-  EXPECT_EQ(files.read("WriteEasy.txt"), "vechi");
-  EXPECT_FALSE(stepFile.current());
+  const std::string failed =
+      "Tabla nu a putut fi salvata in WriteEasy.txt: No space left on device";
+  const std::string left =
+      "; fisierul temporar WriteEasy.txt.4242.tmp a ramas, fiindca nu a "
+      "putut fi sters: Operation not permitted. Tabla nu se mai salveaza pana "
+      "la sfarsitul jocului.\n";
+  const std::string removed =
+      "Fisierul temporar WriteEasy.txt.4242.tmp a fost sters la sfarsitul "
+      "jocului.\n";
+  const struct {
+    const char* name;
+    int firstRefusedRemoval;
+    bool allowedAtTheEnd;
+    std::string told;
+    int creates;
+  } cases[] = {
+      {"at the first save", 1, false, failed + left, 1},
+      {"after two saves failed and their files were removed", 3, false,
+       failed + ".\n" + failed + left, 3},
+      {"removed at the end", 1, true, failed + left + removed, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem files;
+    files.plantFile("WriteEasy.txt", "vechi");
+    files.failFrom(Call::kRename, 1);
+    files.fail(Call::kRemove, c.firstRefusedRemoval,
+               c.firstRefusedRemoval + (c.allowedAtTheEnd ? 0 : 100),
+               Failure::kOther, "Operation not permitted");
+    std::ostringstream errors;
+    StepFile stepFile(files, errors);
+    for (int save = 0; save < 6; ++save) EXPECT_FALSE(stepFile.replace("nou"));
+    EXPECT_EQ(files.created().size(), static_cast<std::size_t>(c.creates));
+    EXPECT_EQ(files.names(),
+              (Names{"WriteEasy.txt", "WriteEasy.txt.4242.tmp"}));
+    stepFile.finish();
+    EXPECT_EQ(errors.str(), c.told);
+    EXPECT_EQ(files.names().size(), c.allowedAtTheEnd ? 1u : 2u);
+    EXPECT_EQ(files.read("WriteEasy.txt"), "vechi");
+    EXPECT_EQ(files.openFiles(), 0u);
+  }
 }
 
 }  // namespace

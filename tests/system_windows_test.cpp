@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <thread>
 
 #include "platform/file_system.hpp"
@@ -136,6 +138,108 @@ TEST(FileSystem, StepFileHeldOpenByAViewer) {
   EXPECT_LT(waited, 2000u);
   EXPECT_FALSE(status.reason().empty());
   EXPECT_EQ(readFile(target), "vechi");
+  EXPECT_EQ(listFolder(folder.path()), Names{"WriteEasy.txt"});
+}
+
+// Whether the tests run under Wine, which shows some Windows behaviours
+// otherwise.
+bool underWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr &&
+         GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// What waiting does not clear fails the save at once, without the retry
+// that a scanner's hold gets, and with the system's words.
+TEST(FileSystem, SaveFailsAtOnceOnWhatWillNotClear) {
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> arrange;
+  } cases[] = {
+      {"a read-only step file",
+       [](const fs::path& target) {
+         std::ofstream(target) << "vechi";
+         SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY);
+       }},
+      {"a folder under the step file's name",
+       [](const fs::path& target) { fs::create_directory(target); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir folder;
+    const fs::path target = folder.path() / "WriteEasy.txt";
+    c.arrange(target);
+    const Names before = listFolder(folder.path());
+    const ULONGLONG started = GetTickCount64();
+    const Status status = replaceFile(realFileSystem(), target, "nou").status;
+    const ULONGLONG took = GetTickCount64() - started;
+    SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (status.ok() && underWine()) {
+      std::cout << "Wine replaces a read-only file: " << c.name
+                << " is not shown here\n";
+      continue;
+    }
+    EXPECT_FALSE(status.ok());
+    EXPECT_FALSE(status.reason().empty());
+    EXPECT_LT(took, 150u) << "waited as if another program held it";
+    EXPECT_EQ(listFolder(folder.path()), before);
+  }
+}
+
+// A file pending deletion under the first temporary name takes that name
+// as surely as any file: the save goes on under the next one. (Windows
+// refuses to open such a file; Wine reports it as existing. Both must end
+// in a save.)
+TEST(FileSystem, ANamePendingDeletionIsTaken) {
+  ScopedTempDir folder;
+  const fs::path target = folder.path() / "WriteEasy.txt";
+  const fs::path first = temporaryName(realFileSystem(), target, 0);
+  const HANDLE pending =
+      CreateFileW(first.c_str(), GENERIC_WRITE | DELETE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(pending, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(DeleteFileW(first.c_str()));
+  const Status status = replaceFile(realFileSystem(), target, "nou").status;
+  CloseHandle(pending);
+  EXPECT_TRUE(status.ok()) << status.reason();
+  EXPECT_EQ(readFile(target), "nou");
+  EXPECT_EQ(listFolder(folder.path()), Names{"WriteEasy.txt"});
+}
+
+// A failed save deletes its temporary file while it still holds it: a
+// scanner that opens every new file finds none it can open in between.
+TEST(FileSystem, AFailedSaveLeavesNoMomentToAScanner) {
+  ScopedTempDir folder;
+  const fs::path target = folder.path() / "WriteEasy.txt";
+  fs::create_directory(target);  // fails every save at once
+  std::atomic<bool> saving{true};
+  std::atomic<int> opened{0};
+  std::thread scanner([&] {
+    while (saving) {
+      for (const auto& name : listFolder(folder.path())) {
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".tmp") != 0) {
+          continue;
+        }
+        const HANDLE held =
+            CreateFileW((folder.path() / name).c_str(), GENERIC_READ,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (held != INVALID_HANDLE_VALUE) {
+          ++opened;
+          CloseHandle(held);
+        }
+      }
+    }
+  });
+  int failed = 0;
+  for (int save = 0; save < 300; ++save) {
+    failed += !replaceFile(realFileSystem(), target, "nou").status.ok();
+  }
+  saving = false;
+  scanner.join();
+  EXPECT_EQ(failed, 300);
+  EXPECT_EQ(opened, 0);
   EXPECT_EQ(listFolder(folder.path()), Names{"WriteEasy.txt"});
 }
 
