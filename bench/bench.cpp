@@ -1,11 +1,14 @@
 // Plays a game of 20 puzzles on the built game over pipes, the way a player
 // does, and reports what each reply costs: system calls against the floor
-// (one read and one write a reply, four file calls a board), CPU time, the
-// time to the first prompt and the peak memory.
+// (one read and one write a reply, five file calls a board: open, write,
+// sync, close, rename), CPU time, the time to the first prompt and the peak
+// memory; and the median time of one save on the disk of the working
+// folder, where the sync is the save's real cost.
 //
 //   sudoku_bench path/to/sudoku
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_system.hpp"
 #include "tests/player.hpp"
 #include "tests/process.hpp"
 #include "tests/test_helpers.hpp"
@@ -118,6 +122,32 @@ long callsPastStartUp(const std::string& binary) {
          totalCalls(traces.path() / "start") + 2;
 }
 
+// The median time of one save of a board, in a folder made in the working
+// folder: on its disk, not in a temporary file system in memory.
+double saveTime() {
+  constexpr int kSaves = 51;
+  const fs::path folder =
+      fs::current_path() / (".sudoku_bench." + std::to_string(getpid()));
+  fs::create_directory(folder);
+  const std::string board = sudoku::testing::saved(sudoku::startingGrid());
+  std::vector<double> times;
+  for (int save = 0; save < kSaves; ++save) {
+    const auto start = std::chrono::steady_clock::now();
+    const sudoku::Saved saved = sudoku::replaceFile(
+        sudoku::realFileSystem(), folder / "WriteEasy.txt", board);
+    times.push_back(std::chrono::duration<double, std::milli>(
+                        std::chrono::steady_clock::now() - start)
+                        .count());
+    if (!saved.status.ok()) {
+      fs::remove_all(folder);
+      throw std::runtime_error("a save failed: " + saved.status.reason());
+    }
+  }
+  fs::remove_all(folder);
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
 double seconds(const timeval& time) {
   return static_cast<double>(time.tv_sec) +
          static_cast<double>(time.tv_usec) / 1e6;
@@ -133,7 +163,7 @@ int main(int argc, char** argv) {
   const std::string binary = fs::absolute(argv[1]).string();
   try {
     const Played played = playGame({binary});
-    const long floor = 2L * played.replies + 4L * played.boards;
+    const long floor = 2L * played.replies + 5L * played.boards;
     const double cpu =
         seconds(played.usage.ru_utime) + seconds(played.usage.ru_stime);
     std::printf("puzzles                 %d\n", kPuzzles);
@@ -153,6 +183,8 @@ int main(int argc, char** argv) {
                 startToPrompt(binary), kStartRuns);
     std::printf("peak memory             %.2f MiB\n",
                 static_cast<double>(played.usage.ru_maxrss) / 1024.0);
+    std::printf("one save, synced        %.2f ms (median, on the disk of %s)\n",
+                saveTime(), fs::current_path().c_str());
   } catch (const std::exception& error) {
     std::cerr << "sudoku_bench: " << error.what() << "\n";
     return 1;

@@ -3,7 +3,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <future>
 #include <istream>
 #include <iterator>
 #include <ostream>
@@ -110,12 +113,21 @@ TEST(ConsoleOutput, FinishesPartialWritesToASlowReader) {
       received.append(buffer, static_cast<std::size_t>(got));
     }
   });
-  {
+  auto flushed = std::async(std::launch::async, [&] {
     ConsoleOutput output(channel.ends[1]);
     std::ostream out(&output);
     out << sent;
-    EXPECT_TRUE(out.flush());
+    return static_cast<bool>(out.flush());
+  });
+  // A writer that stops short of the end would wait for ever: it is told in
+  // seconds, and the test ends there.
+  if (flushed.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    ADD_FAILURE() << "the flush did not finish within 5 s";
+    std::fflush(stdout);
+    std::_Exit(1);
   }
+  EXPECT_TRUE(flushed.get());
+  channel.closeEnd(1);  // the reader ends whatever came
   reader.join();
   EXPECT_TRUE(received == filler + sent);
 }

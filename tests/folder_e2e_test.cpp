@@ -498,7 +498,10 @@ TEST_F(Folder, SignalledAtRandomMoments) {
     std::this_thread::sleep_for(std::chrono::microseconds(
         std::uniform_int_distribution<int>(earliest, latest)(random)));
     kill(process.pid(), signal);
-    const int status = process.wait();
+    // A game plays on only if the signal was lost: that shows in a second.
+    const int status = process.wait(nullptr, std::chrono::seconds(3));
+    ASSERT_FALSE(process.timedOut())
+        << "the game played on for 3 s after the signal: it was lost";
     typist.join();
     process.closeInput();
     screen.join();

@@ -10,20 +10,6 @@
 namespace sudoku {
 namespace {
 
-// Every board on `screen`, as the step file holds it.
-std::set<std::string> boardsShown(const std::string& screen) {
-  constexpr std::string_view kSeparator = "+-------+-------+-------+\n";
-  std::set<std::string> boards;
-  std::size_t start = 0;
-  while ((start = screen.find(kSeparator, start)) != std::string::npos) {
-    const std::size_t length = testing::kBoardBytes;
-    if (start + length > screen.size()) break;
-    boards.insert("Pas nou\n\n" + screen.substr(start, length - 1));
-    start += length;
-  }
-  return boards;
-}
-
 // A whole scripted game cut by a power failure at every call it makes, and
 // at every number of its directory changes that could have reached the disk
 // by then: the step file is missing only while no save's rename has reached
@@ -42,7 +28,8 @@ TEST(PowerCut, StepFileIsMissingOrAWholeBoardShown) {
   int cuts = 0;
   const auto cut = [&] {
     if (::testing::Test::HasFatalFailure()) return;  // told once is enough
-    const std::set<std::string> shown = boardsShown(screen.str());
+    const std::vector<std::string> boards = testing::boardsShown(screen.str());
+    const std::set<std::string> shown(boards.begin(), boards.end());
     bool saved = false;
     for (const MemoryFileSystem::Disk& disk : files.disksAfterCut()) {
       ++cuts;
@@ -65,7 +52,7 @@ TEST(PowerCut, StepFileIsMissingOrAWholeBoardShown) {
   cut();
   EXPECT_EQ(status, kExitPlayed);
   EXPECT_EQ(errors.str(), "");
-  EXPECT_GT(boardsShown(screen.str()).size(), 10u);
+  EXPECT_GT(testing::boardsShown(screen.str()).size(), 10u);
 }
 
 }  // namespace

@@ -164,9 +164,9 @@ std::string GameProcess::readToEnd() {
   return text;
 }
 
-int GameProcess::wait(rusage* usage) {
+int GameProcess::wait(rusage* usage, std::chrono::milliseconds patience) {
   if (status_ != -1 || pid_ <= 0) return status_ >= 0 ? status_ : -1;
-  const auto deadline = Clock::now() + kPatience;
+  const auto deadline = Clock::now() + patience;
   int raw = 0;
   for (;;) {
     const pid_t done = wait4(pid_, &raw, WNOHANG, usage);
@@ -175,6 +175,7 @@ int GameProcess::wait(rusage* usage) {
       kill(pid_, SIGKILL);
       waitpid(pid_, &raw, 0);
       status_ = -2;
+      timedOut_ = true;
       return -1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

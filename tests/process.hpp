@@ -47,8 +47,12 @@ class GameProcess {
   // What the program wrote on its standard error so far.
   std::string errors() const;
   // Waits for the game to end; its exit status, or -1 if a signal or the
-  // time limit ended it. `usage`, if given, receives what the program used.
-  int wait(rusage* usage = nullptr);
+  // time limit ended it (then killed). `usage`, if given, receives what the
+  // program used.
+  int wait(rusage* usage = nullptr,
+           std::chrono::milliseconds patience = kPatience);
+  // After wait(): whether the time limit ended the program.
+  bool timedOut() const { return timedOut_; }
   // After wait(): the signal that ended the program, or 0 if none did.
   int signal() const { return signal_; }
   // Whether the program left a core dump behind.
@@ -67,6 +71,7 @@ class GameProcess {
   int status_ = -1;
   int signal_ = 0;
   bool core_ = false;
+  bool timedOut_ = false;
   bool crlf_ = false;
   bool pendingCr_ = false;  // a CR read, its LF not yet
 };

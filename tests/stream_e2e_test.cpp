@@ -80,6 +80,25 @@ TEST(Streams, NonBlockingInputWithLateReplies) {
   EXPECT_EQ(game.wait(), kExitPlayed);
 }
 
+// A wait for input that fails ends the game with status 1 at once: taken as
+// ready, or ignored, it would spin and play on. A limit of no descriptors,
+// set on the running game, makes poll refuse its set of one.
+TEST(Streams, AFailedWaitForInputEndsTheGame) {
+  SKIP_FOR_WINDOWS_GAME("POSIX non-blocking streams");
+  ScopedTempDir folder;
+  Game game(folder.path(), [] { fcntl(STDIN_FILENO, F_SETFL, O_NONBLOCK); });
+  ASSERT_TRUE(game.expect(texts::kSignIn));
+  const rlimit none{0, 0};
+  ASSERT_EQ(prlimit(game.pid(), RLIMIT_NOFILE, &none, nullptr), 0);
+  game.send("Ana\n");
+  // The player file takes a descriptor too: none is made.
+  EXPECT_TRUE(game.expect(std::string(texts::kTitle)));
+  EXPECT_EQ(game.wait(nullptr, std::chrono::seconds(3)), kExitInputFailed);
+  EXPECT_FALSE(game.timedOut()) << "the game played on after a failed wait";
+  EXPECT_EQ(game.readToEnd(), "");
+  EXPECT_EQ(listFolder(folder.path()), Names{});
+}
+
 // A parent may leave the game's output non-blocking and read it slowly: the
 // game waits for room and every byte arrives, in order, with status 0.
 TEST(Streams, NonBlockingOutputWithASlowReader) {

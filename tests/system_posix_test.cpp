@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <set>
+#include <sstream>
 
 #include "platform/file_system.hpp"
 #include "platform/system.hpp"
@@ -148,6 +150,52 @@ TEST(FileSystem, SaveCutShortLeavesTheOldFile) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the save reported success";
   EXPECT_EQ(readFile(target), "vechi");
   EXPECT_EQ(listFolder(folder.path()), Names{"WriteEasy.txt"});
+}
+
+// The names a save falls back on when its first is taken can't be guessed:
+// they differ from one another, and from one run of the game to the next
+// (two processes that start alike here).
+TEST(FileSystem, FallbackTemporaryNamesDifferFromRunToRun) {
+  const auto namesOfAChild = [] {
+    int ends[2];
+    EXPECT_EQ(pipe(ends), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      std::string names;
+      for (int attempt = 1; attempt <= 2; ++attempt) {
+        names +=
+            temporaryName(realFileSystem(), "WriteEasy.txt", attempt).string() +
+            "\n";
+      }
+      const bool sent = ::write(ends[1], names.data(), names.size()) ==
+                        static_cast<ssize_t>(names.size());
+      _exit(sent ? 0 : 1);
+    }
+    close(ends[1]);
+    std::string names;
+    char buffer[256];
+    for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;) {
+      names.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(ends[0]);
+    waitpid(child, nullptr, 0);
+    std::vector<std::string> split;
+    std::istringstream lines(names);
+    for (std::string line; std::getline(lines, line);) split.push_back(line);
+    return split;
+  };
+  const std::vector<std::string> first = namesOfAChild();
+  const std::vector<std::string> second = namesOfAChild();
+  ASSERT_EQ(first.size(), 2u);
+  ASSERT_EQ(second.size(), 2u);
+  const std::set<std::string> all = {first[0], first[1], second[0], second[1]};
+  EXPECT_EQ(all.size(), 4u)
+      << first[0] << " " << first[1] << " " << second[0] << " " << second[1];
+  for (const std::string& name : all) {
+    EXPECT_EQ(name.rfind("WriteEasy.txt.", 0), 0u) << name;
+    EXPECT_GT(name.size(), std::string("WriteEasy.txt.12345.tmp").size())
+        << "a short, guessable number: " << name;
+  }
 }
 
 }  // namespace

@@ -100,6 +100,19 @@ std::string saved(const Grid& matrix) {
   return std::string(BoardText(matrix).stepFile());
 }
 
+std::vector<std::string> boardsShown(std::string_view screen) {
+  constexpr std::string_view kSeparator = "+-------+-------+-------+\n";
+  std::vector<std::string> boards;
+  std::size_t start = 0;
+  while ((start = screen.find(kSeparator, start)) != std::string_view::npos &&
+         start + kBoardBytes <= screen.size()) {
+    boards.push_back("Pas nou\n\n" +
+                     std::string(screen.substr(start, kBoardBytes - 1)));
+    start += kBoardBytes;
+  }
+  return boards;
+}
+
 std::string fillReplies(const Board& board) {
   std::string replies;
   for (const auto& [line, column] : emptyCells(board.matrix)) {

@@ -9,9 +9,9 @@
 
 #include "board/blanking.hpp"
 #include "board/grid.hpp"
-#include "game/step_file.hpp"
 #include "game/console.hpp"
 #include "game/reader.hpp"
+#include "game/step_file.hpp"
 #include "platform/memory_file_system.hpp"
 
 namespace sudoku::testing {
@@ -90,6 +90,9 @@ inline constexpr std::size_t kBoardBytes = 13 * 26;
 
 // The step file's text after `matrix` was printed.
 std::string saved(const Grid& matrix);
+
+// Every whole board on `screen`, in order, as the step file holds it.
+std::vector<std::string> boardsShown(std::string_view screen);
 
 // Replies that fill every empty cell of `board` with its solution through the
 // add dialogue, without checks.

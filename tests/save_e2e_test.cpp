@@ -1,0 +1,275 @@
+// The built game's saves on the real system: each is synced before the
+// rename that makes it current, a power cut of a real file system leaves a
+// whole board, and a signal that comes in the middle of a save, or to the
+// game as process 1, ends the game as that signal does, at once.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "game/play.hpp"
+#include "tests/e2e_game.hpp"
+#include "tests/player.hpp"
+#include "tests/test_helpers.hpp"
+
+namespace sudoku::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+
+// Runs `command` in a shell; its exit status and what it printed.
+std::pair<int, std::string> run(const std::string& command) {
+  std::string output;
+  std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return {-1, std::strerror(errno)};
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+  const int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+bool found(const std::string& program) {
+  return run("command -v " + program).first == 0;
+}
+
+// Replies that put the solution in each of the first `count` empty cells of
+// `board`, unchecked: a new board at each.
+std::string adds(const Grid& board, std::size_t count) {
+  std::string replies;
+  for (const auto& [line, column] : emptyCells(board)) {
+    if (count-- == 0) break;
+    replies += "1\n" + std::to_string(line + 1) + " " +
+               std::to_string(column + 1) + " " +
+               std::to_string(startingGrid()[line][column]) + "\n2\n";
+  }
+  return replies;
+}
+
+// A game traced by strace: every rename onto the step file moves a
+// temporary file whose data was synced after its last write.
+TEST(Durability, EveryRenameFollowsASyncOfTheSameFile) {
+  SKIP_FOR_WINDOWS_GAME("a Linux system-call trace");
+  if (!found("strace")) GTEST_SKIP() << "strace is not installed";
+  ScopedTempDir folder;
+  const fs::path trace = folder.path() / "trace";
+  fs::create_directory(folder.path() / "game");
+  std::vector<std::string> command = {
+      "strace",
+      "-qq",
+      "-o",
+      trace.string(),
+      "-e",
+      "trace=openat,write,fdatasync,fsync,close,rename,renameat,renameat2"};
+  command.push_back(gameCommand().front());
+  GameProcess process(folder.path() / "game", command);
+  Player player(process, folder.path() / "game" / "WriteEasy.txt");
+  ASSERT_NO_THROW({
+    player.signIn("Ana");
+    player.chooseLevel(1);
+    player.solve(true);
+    player.playAgain(false);
+  });
+  ASSERT_EQ(process.wait(), 0) << process.errors();
+
+  const std::regex call(R"(^(\w+)\((.*)\)\s+= (-?\d+))");
+  const std::regex quoted("\"([^\"]*)\"");
+  std::map<std::string, std::string> open;  // descriptor -> name
+  std::set<std::string> synced;
+  int renames = 0;
+  std::ifstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch parts;
+    if (!std::regex_search(line, parts, call) || parts[3] == "-1") continue;
+    const std::string name = parts[1];
+    const std::string args = parts[2];
+    const std::string result = parts[3];
+    const std::string fd = args.substr(0, args.find(','));
+    std::vector<std::string> paths;
+    for (auto it = std::sregex_iterator(args.begin(), args.end(), quoted);
+         it != std::sregex_iterator(); ++it) {
+      paths.push_back((*it)[1]);
+    }
+    if (name == "openat" && !paths.empty()) {
+      open[result] = paths[0];
+      synced.erase(paths[0]);
+    } else if (name == "write" && open.count(fd) != 0) {
+      synced.erase(open[fd]);
+    } else if ((name == "fdatasync" || name == "fsync") && open.count(fd)) {
+      synced.insert(open[fd]);
+    } else if (name == "close") {
+      open.erase(fd);
+    } else if (name.rfind("rename", 0) == 0 && paths.size() == 2 &&
+               paths[1] == "WriteEasy.txt") {
+      ++renames;
+      EXPECT_EQ(synced.count(paths[0]), 1u) << "renamed unsynced: " << line;
+    }
+  }
+  EXPECT_EQ(renames, player.boards);
+}
+
+// The power of a real file system cut after some saves, as xfstests does:
+// another file is synced (any program may do so, and it takes the journal,
+// with the game's renames, to the disk), then the file system is shut down
+// without flushing its log. Mounted again, the step file is missing or a
+// whole board the game showed.
+TEST(Durability, PowerCutOnARealFileSystem) {
+  SKIP_FOR_WINDOWS_GAME("the Linux game on a Linux file system");
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
+  for (const char* program : {"mkfs.xfs", "xfs_io", "mount", "umount"}) {
+    if (!found(program)) {
+      GTEST_SKIP() << program << " is not installed (package xfsprogs)";
+    }
+  }
+  ScopedTempDir folder;
+  const std::string image = (folder.path() / "xfs.img").string();
+  const fs::path disk = folder.path() / "disk";
+  fs::create_directory(disk);
+  const std::string mount = "mount -o loop " + image + " " + disk.string();
+  const std::string unmount = "umount " + disk.string();
+  for (const std::size_t cutAfter : {5u, 15u, 25u}) {
+    SCOPED_TRACE("cut after " + std::to_string(cutAfter) + " moves");
+    const auto made =
+        run("truncate -s 320M " + image + " && mkfs.xfs -q -f " + image);
+    ASSERT_EQ(made.first, 0) << made.second;
+    if (const auto mounted = run(mount); mounted.first != 0) {
+      GTEST_SKIP() << "a loop device can't be mounted here: " << mounted.second;
+    }
+    std::set<std::string> shown;
+    {
+      Game process(disk);
+      Player player(process, disk / "WriteEasy.txt");
+      ASSERT_NO_THROW({
+        player.signIn("Ana");
+        player.chooseLevel(3);
+        shown.insert(saved(player.board));
+        for (const auto& [line, column] : emptyCells(player.board)) {
+          if (shown.size() > cutAfter) break;
+          player.add(line, column, startingGrid()[line][column], "2");
+          shown.insert(saved(player.board));
+        }
+      });
+      std::ofstream(disk / "altul") << "al altui program";
+      const auto cut = run("xfs_io -c fsync " + (disk / "altul").string() +
+                           " && xfs_io -x -c shutdown " + disk.string());
+      ASSERT_EQ(cut.first, 0) << cut.second;
+      process.closeInput();
+      process.wait();
+    }
+    const auto unmounted = run(unmount);
+    ASSERT_EQ(unmounted.first, 0) << unmounted.second;
+    const auto remounted = run(mount);
+    ASSERT_EQ(remounted.first, 0) << remounted.second;
+    Names temporaries;
+    for (const auto& name : listFolder(disk)) {
+      if (name.rfind("WriteEasy.txt.", 0) == 0) temporaries.push_back(name);
+    }
+    // The last save's temporary file may be left: its creation reached the
+    // disk, its rename did not.
+    EXPECT_LE(temporaries.size(), 1u);
+    if (fs::exists(disk / "WriteEasy.txt")) {
+      EXPECT_EQ(shown.count(readFile(disk / "WriteEasy.txt")), 1u)
+          << "the step file after the cut:\n"
+          << readFile(disk / "WriteEasy.txt");
+    }
+    ASSERT_EQ(run(unmount).first, 0);
+  }
+}
+
+// A signal that comes while a save syncs its file (the file is the save's,
+// and the handler removes it) or while it renames it (the handler leaves
+// the signal to the save, which acts on it as soon as the rename returns):
+// the game ends by that signal at once, leaving no temporary file and the
+// step file whole. strace sends the signal as the third such call starts,
+// in the save of the second board after the first.
+TEST(SaveSignals, ASignalInTheMiddleOfASaveEndsTheGameAtOnce) {
+  SKIP_FOR_WINDOWS_GAME("POSIX signals");
+  if (!found("strace")) GTEST_SKIP() << "strace is not installed";
+  const struct {
+    const char* call;
+    std::size_t moves;  // those whose board the step file holds
+  } cases[] = {
+      {"fdatasync", 1},  // that save undone: the board before
+      {"rename", 2},     // that save finished first
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("SIGTERM at the third ") + c.call);
+    ScopedTempDir folder;
+    const fs::path stepFile = folder.path() / "WriteEasy.txt";
+    GameProcess process(
+        folder.path(),
+        {"strace", "-qq", "-o", "/dev/null", "-e",
+         std::string("trace=") + c.call, "-e",
+         std::string("inject=") + c.call + ":signal=SIGTERM:when=3",
+         gameCommand().front()});
+    Player player(process, stepFile);
+    ASSERT_NO_THROW({
+      player.signIn("Ana");
+      player.chooseLevel(1);
+    });
+    // Typed ahead: a game that lost the signal would show every board.
+    process.send(adds(player.board, 5));
+    process.closeInput();
+    const std::vector<std::string> boards = boardsShown(process.readToEnd());
+    process.wait(nullptr, std::chrono::seconds(3));
+    ASSERT_FALSE(process.timedOut()) << "the game did not end";
+    EXPECT_EQ(process.signal(), SIGTERM);
+    // The screen is written out before each reply is read: the board of the
+    // interrupted move may never reach it.
+    EXPECT_LE(boards.size(), 2u) << "the game went on after the signal";
+    Grid expected = player.board;
+    const auto empty = emptyCells(player.board);
+    for (std::size_t move = 0; move < c.moves; ++move) {
+      const auto [line, column] = empty[move];
+      expected[line][column] = startingGrid()[line][column];
+    }
+    EXPECT_EQ(readFile(stepFile), saved(expected));
+    EXPECT_EQ(listFolder(folder.path()), (Names{"Ana", "WriteEasy.txt"}));
+  }
+}
+
+// As process 1 of a PID namespace, as in a container, a signal without a
+// handler is dropped by the kernel: the game still ends on SIGTERM, with
+// the status a shell gives for it (128 + 15), instead of playing on.
+TEST(SaveSignals, ProcessOneEndsOnTheSignal) {
+  SKIP_FOR_WINDOWS_GAME("POSIX signals");
+  constexpr int kRefused = 125;
+  ScopedTempDir folder;
+  Game process(folder.path(), [] {
+    // This process stays outside, passes SIGTERM on to the game, and ends
+    // with its status; the game is its child, process 1 of the namespace.
+    if (unshare(CLONE_NEWPID) != 0) _exit(kRefused);
+    static pid_t game = fork();
+    if (game == 0) return;
+    if (game < 0) _exit(kRefused);
+    signal(SIGTERM, [](int) { kill(game, SIGTERM); });
+    int raw = 0;
+    while (waitpid(game, &raw, 0) < 0 && errno == EINTR) {
+    }
+    _exit(WIFEXITED(raw) ? WEXITSTATUS(raw) : 100 + WTERMSIG(raw));
+  });
+  if (!process.expect(texts::kSignIn)) {
+    const int status = process.wait();
+    if (status == kRefused) GTEST_SKIP() << "PID namespaces are refused here";
+    FAIL() << "no sign-in prompt; status " << status << process.errors();
+  }
+  kill(process.pid(), SIGTERM);
+  EXPECT_EQ(process.wait(nullptr, std::chrono::seconds(3)), 128 + SIGTERM);
+  EXPECT_FALSE(process.timedOut()) << "the game played on as process 1";
+}
+
+}  // namespace
+}  // namespace sudoku::testing
