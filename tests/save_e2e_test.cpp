@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -128,6 +129,12 @@ TEST(Durability, EveryRenameFollowsASyncOfTheSameFile) {
 // whole board the game showed.
 TEST(Durability, PowerCutOnARealFileSystem) {
   SKIP_FOR_WINDOWS_GAME("the Linux game on a Linux file system");
+  // Mounting is no business of an ordinary test run, or of a package build.
+  const char* mount = std::getenv("SUDOKU_TEST_MOUNT");
+  if (mount == nullptr || std::string(mount) != "ON") {
+    GTEST_SKIP() << "it mounts a file system image on a loop device: run it "
+                    "as root with SUDOKU_TEST_MOUNT=ON";
+  }
   if (geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
   for (const char* program : {"mkfs.xfs", "xfs_io", "mount", "umount"}) {
     if (!found(program)) {
@@ -138,14 +145,14 @@ TEST(Durability, PowerCutOnARealFileSystem) {
   const std::string image = (folder.path() / "xfs.img").string();
   const fs::path disk = folder.path() / "disk";
   fs::create_directory(disk);
-  const std::string mount = "mount -o loop " + image + " " + disk.string();
+  const std::string mountDisk = "mount -o loop " + image + " " + disk.string();
   const std::string unmount = "umount " + disk.string();
   for (const std::size_t cutAfter : {5u, 15u, 25u}) {
     SCOPED_TRACE("cut after " + std::to_string(cutAfter) + " moves");
     const auto made =
         run("truncate -s 320M " + image + " && mkfs.xfs -q -f " + image);
     ASSERT_EQ(made.first, 0) << made.second;
-    if (const auto mounted = run(mount); mounted.first != 0) {
+    if (const auto mounted = run(mountDisk); mounted.first != 0) {
       GTEST_SKIP() << "a loop device can't be mounted here: " << mounted.second;
     }
     std::set<std::string> shown;
@@ -171,7 +178,7 @@ TEST(Durability, PowerCutOnARealFileSystem) {
     }
     const auto unmounted = run(unmount);
     ASSERT_EQ(unmounted.first, 0) << unmounted.second;
-    const auto remounted = run(mount);
+    const auto remounted = run(mountDisk);
     ASSERT_EQ(remounted.first, 0) << remounted.second;
     Names temporaries;
     for (const auto& name : listFolder(disk)) {
@@ -251,7 +258,10 @@ TEST(SaveSignals, ProcessOneEndsOnTheSignal) {
   Game process(folder.path(), [] {
     // This process stays outside, passes SIGTERM on to the game, and ends
     // with its status; the game is its child, process 1 of the namespace.
-    if (unshare(CLONE_NEWPID) != 0) _exit(kRefused);
+    // A user needs a namespace of users of their own to make one of PIDs.
+    const int flags =
+        geteuid() == 0 ? CLONE_NEWPID : CLONE_NEWUSER | CLONE_NEWPID;
+    if (unshare(flags) != 0) _exit(kRefused);
     static pid_t game = fork();
     if (game == 0) return;
     if (game < 0) _exit(kRefused);
