@@ -4,7 +4,7 @@ set(SUDOKU_CROSS_TRIPLE i686-linux-gnu)
 set(SUDOKU_QEMU qemu-i386-static)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
 
-# qemu-i386 7.2 (Debian 12's) hangs when a program starts a second thread;
-# the game has none, but these two tests do. They run on every other build.
-set(SUDOKU_EMULATOR_LEAVES_OUT
-    "ConsoleInput.WaitsForLateRepliesOnANonBlockingInput:ConsoleOutput.FinishesPartialWritesToASlowReader")
+# qemu-i386 7.2 (Debian 12's) hangs when a dynamically linked i386 program
+# forks or starts a thread; linked statically, the same program runs. The
+# game and its tests are linked so here, and behave as they would natively.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")

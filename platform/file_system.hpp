@@ -72,11 +72,15 @@ class TemporaryFile {
   // Closes the file and puts it in the place of the target in one step,
   // replacing whatever file the target was (a link itself, never where it
   // points); a reader of the target finds the old file or the new one. On
-  // failure the file is still there, to be discarded.
+  // failure the file is still there, to be discarded. Windows renames it
+  // while still holding it, and tries again for up to 300 ms when another
+  // program holds the target, but not over a folder or a read-only file.
   virtual Status commit() = 0;
 
   // Closes the file and removes it. Succeeds only when the name is gone: a
-  // file still there after it names why.
+  // file still there after it names why, and may be discarded again later,
+  // when the folder allows it. Windows marks it for deletion while still
+  // holding it, so that no other program can open it in between.
   virtual Status discard() = 0;
 
  protected:

@@ -34,11 +34,15 @@ Status writeSome(Handle stream, std::string_view data, std::size_t& written);
 // streams, and returns at once.
 Status waitReady(Handle stream, bool forWriting);
 
-// For the game's process, once at start: a file-size limit fails a save
-// instead of killing the game, and an interrupt, termination or hang-up
-// (each unless it was ignored at start) removes the temporary file being
-// written before it ends the game as that signal does. False if a handler
-// could not be set: the game plays, unguarded. Windows sets nothing.
+// For the game's process, once at start, so that no signal or console event
+// leaves a save half done. POSIX: a file-size limit fails a save instead of
+// killing the game, and an interrupt, termination or hang-up (each unless it
+// was ignored at start) removes the temporary file being written, or lets
+// the save finish its rename first, then ends the game as that signal does;
+// as process 1, whose signals the kernel drops, with status 128 plus its
+// number. Windows: a console interrupt, break or close waits for a save in
+// progress to be committed or discarded, then ends the game as Windows would.
+// False if a handler could not be set: the game plays, unguarded.
 [[nodiscard]] bool guardSaves();
 
 }  // namespace sudoku::system
