@@ -76,7 +76,10 @@ TEST(Durability, EveryRenameFollowsASyncOfTheSameFile) {
       "-e",
       "trace=openat,write,fdatasync,fsync,close,rename,renameat,renameat2"};
   command.push_back(gameCommand().front());
-  GameProcess process(folder.path() / "game", command);
+  // A leak check does not work under a tracer; the sanitizers' build would
+  // end the game with it.
+  GameProcess process(folder.path() / "game", command,
+                      [] { setenv("ASAN_OPTIONS", "detect_leaks=0", 1); });
   Player player(process, folder.path() / "game" / "WriteEasy.txt");
   ASSERT_NO_THROW({
     player.signIn("Ana");

@@ -82,21 +82,24 @@ TEST(Streams, NonBlockingInputWithLateReplies) {
 
 // A wait for input that fails ends the game with status 1 at once: taken as
 // ready, or ignored, it would spin and play on. A limit of no descriptors,
-// set on the running game, makes poll refuse its set of one.
+// set on the running game while it waits, makes its next poll refuse a set
+// of one. (Set only once the game has signed in: the sanitizers' checks of
+// a first call need descriptors of their own.)
 TEST(Streams, AFailedWaitForInputEndsTheGame) {
   SKIP_FOR_WINDOWS_GAME("POSIX non-blocking streams");
   ScopedTempDir folder;
   Game game(folder.path(), [] { fcntl(STDIN_FILENO, F_SETFL, O_NONBLOCK); });
   ASSERT_TRUE(game.expect(texts::kSignIn));
+  game.send("Ana\n");
+  ASSERT_TRUE(game.expect(std::string(texts::kTitle)));
   const rlimit none{0, 0};
   ASSERT_EQ(prlimit(game.pid(), RLIMIT_NOFILE, &none, nullptr), 0);
-  game.send("Ana\n");
-  // The player file takes a descriptor too: none is made.
-  EXPECT_TRUE(game.expect(std::string(texts::kTitle)));
+  game.send("1\n");
+  EXPECT_TRUE(game.expect(std::string(texts::kLevels)));
   EXPECT_EQ(game.wait(nullptr, std::chrono::seconds(3)), kExitInputFailed);
   EXPECT_FALSE(game.timedOut()) << "the game played on after a failed wait";
   EXPECT_EQ(game.readToEnd(), "");
-  EXPECT_EQ(listFolder(folder.path()), Names{});
+  EXPECT_EQ(listFolder(folder.path()), Names{"Ana"});
 }
 
 // A parent may leave the game's output non-blocking and read it slowly: the

@@ -60,41 +60,59 @@ TEST(FileSystem, SaveWritesWindowsLineBreaksAndTakesNoNameInUse) {
   EXPECT_EQ(listFolder(folder.path()).size(), 2u);
 }
 
+// A program that opens every temporary file it finds in a folder, as virus
+// scanners and indexers do, sharing `share` and holding each for `hold`
+// milliseconds, until it is stopped; it counts the files it could open.
+class Scanner {
+ public:
+  Scanner(const fs::path& folder, DWORD share, DWORD hold)
+      : thread_([this, folder, share, hold] {
+          while (scanning_) {
+            for (const auto& name : listFolder(folder)) {
+              if (name.size() < 4 ||
+                  name.compare(name.size() - 4, 4, ".tmp") != 0) {
+                continue;
+              }
+              const HANDLE held = CreateFileW(
+                  (folder / name).c_str(), GENERIC_READ, share, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+              if (held != INVALID_HANDLE_VALUE) {
+                ++opened_;
+                Sleep(hold);
+                CloseHandle(held);
+              }
+            }
+          }
+        }) {}
+  ~Scanner() { stop(); }
+
+  // Stops scanning; how many files it opened.
+  int stop() {
+    scanning_ = false;
+    if (thread_.joinable()) thread_.join();
+    return opened_;
+  }
+
+ private:
+  std::atomic<bool> scanning_{true};
+  std::atomic<int> opened_{0};
+  std::thread thread_;
+};
+
 // A scanner that opens each new file for a moment, sharing reading and
 // writing but not deletion, finds no temporary file it can open: every save
 // works and none is left.
 TEST(FileSystem, ScannersCanNotHoldTheTemporaryFile) {
   ScopedTempDir folder;
   const fs::path target = folder.path() / "WriteEasy.txt";
-  std::atomic<bool> saving{true};
-  std::atomic<int> opened{0};
-  std::thread scanner([&] {
-    while (saving) {
-      for (const auto& name : listFolder(folder.path())) {
-        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".tmp") != 0) {
-          continue;
-        }
-        const HANDLE held =
-            CreateFileW((folder.path() / name).c_str(), GENERIC_READ,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (held != INVALID_HANDLE_VALUE) {
-          ++opened;
-          Sleep(30);
-          CloseHandle(held);
-        }
-      }
-    }
-  });
+  Scanner scanner(folder.path(), FILE_SHARE_READ | FILE_SHARE_WRITE, 30);
   int saved = 0;
   for (int save = 0; save < 300; ++save) {
     saved +=
         replaceFile(realFileSystem(), target, "Pas nou\n\ntabla").status.ok();
   }
-  saving = false;
-  scanner.join();
+  EXPECT_EQ(scanner.stop(), 0);
   EXPECT_EQ(saved, 300);
-  EXPECT_EQ(opened, 0);
   EXPECT_EQ(listFolder(folder.path()), Names{"WriteEasy.txt"});
 }
 
@@ -208,38 +226,20 @@ TEST(FileSystem, ANamePendingDeletionIsTaken) {
 }
 
 // A failed save deletes its temporary file while it still holds it: a
-// scanner that opens every new file finds none it can open in between.
+// scanner that opens every new file, sharing its deletion too, finds none it
+// can open in between.
 TEST(FileSystem, AFailedSaveLeavesNoMomentToAScanner) {
   ScopedTempDir folder;
   const fs::path target = folder.path() / "WriteEasy.txt";
   fs::create_directory(target);  // fails every save at once
-  std::atomic<bool> saving{true};
-  std::atomic<int> opened{0};
-  std::thread scanner([&] {
-    while (saving) {
-      for (const auto& name : listFolder(folder.path())) {
-        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".tmp") != 0) {
-          continue;
-        }
-        const HANDLE held =
-            CreateFileW((folder.path() / name).c_str(), GENERIC_READ,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (held != INVALID_HANDLE_VALUE) {
-          ++opened;
-          CloseHandle(held);
-        }
-      }
-    }
-  });
+  Scanner scanner(folder.path(),
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
   int failed = 0;
   for (int save = 0; save < 300; ++save) {
     failed += !replaceFile(realFileSystem(), target, "nou").status.ok();
   }
-  saving = false;
-  scanner.join();
+  EXPECT_EQ(scanner.stop(), 0);
   EXPECT_EQ(failed, 300);
-  EXPECT_EQ(opened, 0);
   EXPECT_EQ(listFolder(folder.path()), Names{"WriteEasy.txt"});
 }
 
