@@ -25,10 +25,10 @@ Reader::Reader(std::streambuf& in, std::ostream& out) : in_(in), out_(out) {}
 
 int Reader::next() {
   if (atStart_) skipByteOrderMark();
-  if (pending_ < kept_.size()) {
-    return Traits::to_int_type(kept_[pending_++]);
-  }
-  return in_.sbumpc();
+  if (kept_.empty()) return in_.sbumpc();
+  const int c = Traits::to_int_type(kept_.front());
+  kept_.erase(0, 1);
+  return c;
 }
 
 // Many Windows editors start a UTF-8 file with a byte-order mark; piped in,
@@ -38,8 +38,7 @@ void Reader::skipByteOrderMark() {
   atStart_ = false;
   static constexpr unsigned char kMark[] = {0xEF, 0xBB, 0xBF};
   for (const unsigned char byte : kMark) {
-    const int c = in_.sgetc();
-    if (c == Traits::eof() || c != byte) return;
+    if (in_.sgetc() != byte) return;
     kept_ += static_cast<char>(in_.sbumpc());
   }
   kept_.clear();

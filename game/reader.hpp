@@ -43,9 +43,9 @@ class Reader {
   std::streambuf& in_;
   std::ostream& out_;
   bool atStart_ = true;
-  // Bytes read while looking for a byte-order mark that was not one.
+  // Bytes read while looking for a byte-order mark that was not one, to be
+  // read again.
   std::string kept_;
-  std::size_t pending_ = 0;
 };
 
 }  // namespace sudoku

@@ -7,8 +7,7 @@ StepFile::StepFile(FileSystem& files, std::ostream& errors,
     : files_(files), errors_(errors), path_(folder / "WriteEasy.txt") {}
 
 bool StepFile::replace(std::string_view text) {
-  replaced_ = true;
-  lastText_.assign(text);
+  lastText_.emplace(text);
   if (leftBehind_) {
     current_ = false;
     return false;
@@ -46,7 +45,7 @@ void StepFile::finish() {
 }
 
 bool StepFile::holdsLastText() {
-  return !replaced_ || fileHolds(files_, path_, lastText_);
+  return !lastText_ || fileHolds(files_, path_, *lastText_);
 }
 
 }  // namespace sudoku

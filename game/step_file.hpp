@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -48,8 +49,8 @@ class StepFile : public BoardCopy {
   std::ostream& errors_;
   std::filesystem::path path_;
   bool current_ = true;
-  bool replaced_ = false;
-  std::string lastText_;
+  // The text of the last replace, if there was one.
+  std::optional<std::string> lastText_;
   // The temporary file a save had to leave; while it is here, nothing is
   // saved.
   std::unique_ptr<TemporaryFile> leftBehind_;

@@ -13,19 +13,21 @@ constexpr int kNameAttempts = 16;
 // Random temporary names have this many decimal digits at most.
 constexpr std::uint64_t kRandomNames = 1000000000000;
 
-// `text` with each "\n" written as `lineBreak`.
-std::string withLineBreaks(std::string_view text, std::string_view lineBreak) {
-  if (lineBreak == "\n") return std::string(text);
-  std::string converted;
-  converted.reserve(text.size() + text.size() / 16);
+// `text` with each "\n" written as `lineBreak`: itself where that is "\n",
+// else converted into `storage`, so that a save copies nothing on POSIX.
+std::string_view withLineBreaks(std::string_view text,
+                                std::string_view lineBreak,
+                                std::string& storage) {
+  if (lineBreak == "\n") return text;
+  storage.reserve(text.size() + text.size() / 16);
   for (const char c : text) {
     if (c == '\n') {
-      converted += lineBreak;
+      storage += lineBreak;
     } else {
-      converted += c;
+      storage += c;
     }
   }
-  return converted;
+  return storage;
 }
 
 // Writes the whole of `data` to `file`, again after a partial write or an
@@ -91,7 +93,9 @@ std::filesystem::path temporaryName(FileSystem& files,
 
 Saved replaceFile(FileSystem& files, const std::filesystem::path& target,
                   std::string_view text) {
-  const std::string converted = withLineBreaks(text, files.textLineBreak());
+  std::string storage;
+  const std::string_view converted =
+      withLineBreaks(text, files.textLineBreak(), storage);
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::unique_ptr<TemporaryFile> file;
     Status status = files.createTemporary(temporaryName(files, target, attempt),
@@ -121,7 +125,9 @@ Saved replaceFile(FileSystem& files, const std::filesystem::path& target,
 
 bool fileHolds(FileSystem& files, const std::filesystem::path& path,
                std::string_view text) {
-  const std::string expected = withLineBreaks(text, files.textLineBreak());
+  std::string storage;
+  const std::string_view expected =
+      withLineBreaks(text, files.textLineBreak(), storage);
   std::string contents;
   return files.readSmallFile(path, expected.size(), contents).ok() &&
          contents == expected;

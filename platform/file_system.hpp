@@ -122,11 +122,6 @@ class FileSystem {
                          const std::filesystem::path& target,
                          std::unique_ptr<TemporaryFile>& file);
 
-  // Writes some of `data` to `file`, at least one byte on success, and says
-  // how many in `written`.
-  virtual Status write(Handle file, std::string_view data,
-                       std::size_t& written) = 0;
-
   // Closes `file`; a failure may mean that written data was lost. The handle
   // is gone either way.
   virtual Status close(Handle file) = 0;

@@ -158,20 +158,22 @@ Status MemoryFileSystem::refusedFolder() const {
                 windowsNames_ ? "Access is denied" : "Is a directory");
 }
 
-void MemoryFileSystem::plantFile(const std::filesystem::path& path,
-                                 std::string contents) {
-  auto inode = std::make_shared<Inode>(Inode{contents, contents});
-  const Entry entry{path.generic_u8string(), false, std::move(inode)};
+// Planted things are on the disk already: no power cut loses them.
+void MemoryFileSystem::plant(const std::filesystem::path& path,
+                             const Entry& entry) {
   entries_[key(path)] = entry;
   planted_[key(path)] = entry;
   onDisk_[key(path)] = entry;
 }
 
+void MemoryFileSystem::plantFile(const std::filesystem::path& path,
+                                 std::string contents) {
+  auto inode = std::make_shared<Inode>(Inode{contents, contents});
+  plant(path, {path.generic_u8string(), false, std::move(inode)});
+}
+
 void MemoryFileSystem::plantFolder(const std::filesystem::path& path) {
-  const Entry entry{path.generic_u8string(), true, nullptr};
-  entries_[key(path)] = entry;
-  planted_[key(path)] = entry;
-  onDisk_[key(path)] = entry;
+  plant(path, {path.generic_u8string(), true, nullptr});
 }
 
 std::optional<std::string> MemoryFileSystem::read(

@@ -74,8 +74,6 @@ class MemoryFileSystem : public FileSystem {
   void setProcessNumber(long number) { processNumber_ = number; }
 
   Status createNew(const std::filesystem::path& path, Handle& file) override;
-  Status write(Handle file, std::string_view data,
-               std::size_t& written) override;
   Status close(Handle file) override;
   Status readSmallFile(const std::filesystem::path& path, std::size_t limit,
                        std::string& contents) override;
@@ -86,6 +84,7 @@ class MemoryFileSystem : public FileSystem {
   bool windowsNames() const override { return windowsNames_; }
 
   // The primitives of a temporary file, open to tests as well.
+  Status write(Handle file, std::string_view data, std::size_t& written);
   Status sync(Handle file);
   Status rename(const std::filesystem::path& from,
                 const std::filesystem::path& to);
@@ -127,6 +126,7 @@ class MemoryFileSystem : public FileSystem {
   // Why `path` can't be a new name: too long, or no such folder.
   Status checkName(const std::filesystem::path& path) const;
   Status refusedFolder() const;
+  void plant(const std::filesystem::path& path, const Entry& entry);
   Status create(const std::filesystem::path& path, Handle& file);
 
   std::string lineBreak_;

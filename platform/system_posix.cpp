@@ -95,6 +95,14 @@ void settle(SaveState next) {
   errno = saved;
 }
 
+// Writes some of `data` to `fd`: a file's, or a standard stream's.
+Status writeTo(int fd, std::string_view data, std::size_t& written) {
+  const ssize_t done = ::write(fd, data.data(), data.size());
+  if (done < 0) return lastError();
+  written = static_cast<std::size_t>(done);
+  return Status();
+}
+
 // The data of `fd` on the disk: fdatasync skips what a later read does not
 // need (the times), where the system has it.
 int syncData(int fd) {
@@ -130,10 +138,7 @@ class PosixTemporaryFile : public TemporaryFile {
   }
 
   Status write(std::string_view data, std::size_t& written) override {
-    const ssize_t done = ::write(fd_, data.data(), data.size());
-    if (done < 0) return lastError();
-    written = static_cast<std::size_t>(done);
-    return Status();
+    return writeTo(fd_, data, written);
   }
 
   Status sync() override { return syncData(fd_) == 0 ? Status() : lastError(); }
@@ -181,15 +186,6 @@ class PosixFileSystem : public FileSystem {
     const int fd = ::open(path.c_str(), kCreateFlags, kNewFileMode);
     if (fd < 0) return lastError();
     file = fd;
-    return Status();
-  }
-
-  Status write(Handle file, std::string_view data,
-               std::size_t& written) override {
-    const ssize_t done =
-        ::write(static_cast<int>(file), data.data(), data.size());
-    if (done < 0) return lastError();
-    written = static_cast<std::size_t>(done);
     return Status();
   }
 
@@ -281,7 +277,7 @@ Status readSome(Handle stream, char* buffer, std::size_t size,
 }
 
 Status writeSome(Handle stream, std::string_view data, std::size_t& written) {
-  return realFileSystem().write(stream, data, written);
+  return writeTo(static_cast<int>(stream), data, written);
 }
 
 Status waitReady(Handle stream, bool forWriting) {

@@ -106,6 +106,15 @@ std::wstring fromUtf8(const std::string& text) {
   return wide;
 }
 
+// Writes some of `data` to `file`, at most what one WriteFile call takes.
+Status writeTo(HANDLE file, std::string_view data, std::size_t& written) {
+  DWORD done = 0;
+  const DWORD chunk = static_cast<DWORD>(std::min(data.size(), kLargestWrite));
+  if (!WriteFile(file, data.data(), chunk, &done, nullptr)) return lastError();
+  written = done;
+  return Status();
+}
+
 // Whether anything, even a file pending deletion, is listed under `path`.
 bool listed(const std::filesystem::path& path) {
   WIN32_FIND_DATAW found;
@@ -155,14 +164,7 @@ class WindowsTemporaryFile : public TemporaryFile {
   }
 
   Status write(std::string_view data, std::size_t& written) override {
-    DWORD done = 0;
-    const DWORD chunk =
-        static_cast<DWORD>(std::min(data.size(), kLargestWrite));
-    if (!WriteFile(handle_, data.data(), chunk, &done, nullptr)) {
-      return lastError();
-    }
-    written = done;
-    return Status();
+    return writeTo(handle_, data, written);
   }
 
   Status sync() override {
@@ -226,18 +228,6 @@ class WindowsFileSystem : public FileSystem {
         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (created == INVALID_HANDLE_VALUE) return lastError();
     file = reinterpret_cast<Handle>(created);
-    return Status();
-  }
-
-  Status write(Handle file, std::string_view data,
-               std::size_t& written) override {
-    DWORD done = 0;
-    const DWORD chunk =
-        static_cast<DWORD>(std::min(data.size(), kLargestWrite));
-    if (!WriteFile(toWindows(file), data.data(), chunk, &done, nullptr)) {
-      return lastError();
-    }
-    written = done;
     return Status();
   }
 

@@ -24,8 +24,8 @@ const std::string kRedraws = "Ana\n1\n1\n3\n3\n3\n";
 // Sign-in, level 1, a redraw and one value put in: three saves, the last of
 // a board unlike the others.
 std::string redrawThenAdd() {
-  const Board board = testing::blankedBoard(kLevelCounts[0]);
-  return "Ana\n1\n1\n3\n" + testing::fillReplies(board).substr(0, 10);
+  return "Ana\n1\n1\n3\n" +
+         testing::fillReplies(testing::blankedBoard(kLevelCounts[0]).matrix, 1);
 }
 
 struct Played {

@@ -47,19 +47,6 @@ bool found(const std::string& program) {
   return run("command -v " + program).first == 0;
 }
 
-// Replies that put the solution in each of the first `count` empty cells of
-// `board`, unchecked: a new board at each.
-std::string adds(const Grid& board, std::size_t count) {
-  std::string replies;
-  for (const auto& [line, column] : emptyCells(board)) {
-    if (count-- == 0) break;
-    replies += "1\n" + std::to_string(line + 1) + " " +
-               std::to_string(column + 1) + " " +
-               std::to_string(startingGrid()[line][column]) + "\n2\n";
-  }
-  return replies;
-}
-
 // A game traced by strace: every rename onto the step file moves a
 // temporary file whose data was synced after its last write.
 TEST(Durability, EveryRenameFollowsASyncOfTheSameFile) {
@@ -231,7 +218,7 @@ TEST(SaveSignals, ASignalInTheMiddleOfASaveEndsTheGameAtOnce) {
       player.chooseLevel(1);
     });
     // Typed ahead: a game that lost the signal would show every board.
-    process.send(adds(player.board, 5));
+    process.send(fillReplies(player.board, 5));
     process.closeInput();
     const std::vector<std::string> boards = boardsShown(process.readToEnd());
     process.wait(nullptr, std::chrono::seconds(3));

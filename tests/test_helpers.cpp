@@ -113,14 +113,28 @@ std::vector<std::string> boardsShown(std::string_view screen) {
   return boards;
 }
 
-std::string fillReplies(const Board& board) {
+namespace {
+
+std::string fillReplies(const Grid& matrix, const Grid& correct,
+                        std::size_t count) {
   std::string replies;
-  for (const auto& [line, column] : emptyCells(board.matrix)) {
+  for (const auto& [line, column] : emptyCells(matrix)) {
+    if (count-- == 0) break;
     replies += "1 " + std::to_string(line + 1) + " " +
                std::to_string(column + 1) + " " +
-               std::to_string(board.correct[line][column]) + " 2\n";
+               std::to_string(correct[line][column]) + " 2\n";
   }
   return replies;
+}
+
+}  // namespace
+
+std::string fillReplies(const Board& board) {
+  return fillReplies(board.matrix, board.correct, kGridSize * kGridSize);
+}
+
+std::string fillReplies(const Grid& matrix, std::size_t count) {
+  return fillReplies(matrix, startingGrid(), count);
 }
 
 }  // namespace sudoku::testing

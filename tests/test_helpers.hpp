@@ -97,6 +97,9 @@ std::vector<std::string> boardsShown(std::string_view screen);
 // Replies that fill every empty cell of `board` with its solution through the
 // add dialogue, without checks.
 std::string fillReplies(const Board& board);
+// The same for the first `count` empty cells of `matrix` only, with the
+// solution of the starting board.
+std::string fillReplies(const Grid& matrix, std::size_t count);
 
 }  // namespace sudoku::testing
 
