@@ -162,17 +162,17 @@ void checkFolder(const MemoryFileSystem& files, std::string_view input,
   if (files.openFiles() != 0) fail("a file left open");
   int temporaries = 0;
   for (const std::string& name : files.names()) {
-    if (isTemporary(name)) {
+    const bool named = errors.find(name) != std::string::npos;
+    // A player may be named like a temporary file; the save then takes
+    // another name, and the empty player file is no leftover.
+    const bool playerFile = name == typedName(input) && files.read(name) == "";
+    if (isTemporary(name) && (named || !playerFile)) {
       ++temporaries;
-      if (errors.find(name) == std::string::npos) {
-        fail("a temporary file left unnamed: " + name);
-      }
+      if (!named) fail("a temporary file left unnamed: " + name);
       continue;
     }
     if (name == "WriteEasy.txt") continue;
-    if (name != typedName(input) || files.read(name) != "") {
-      fail("a stray file in the folder: " + name);
-    }
+    if (!playerFile) fail("a stray file in the folder: " + name);
   }
   if (temporaries > 1) fail("more than one temporary file left");
 }
