@@ -9,7 +9,7 @@ ConsoleInput::ConsoleInput(Handle stream) : stream_(stream) {
 }
 
 ConsoleInput::int_type ConsoleInput::underflow() {
-  for (;;) {
+  for (int interruptions = 0;;) {
     std::size_t got = 0;
     const Status status =
         system::readSome(stream_, buffer_.data(), buffer_.size(), got);
@@ -22,7 +22,8 @@ ConsoleInput::int_type ConsoleInput::underflow() {
       if (!system::waitReady(stream_, /*forWriting=*/false).ok()) {
         throw InputFailed{};
       }
-    } else if (status.failure() != Failure::kInterrupted) {
+    } else if (status.failure() != Failure::kInterrupted ||
+               ++interruptions == kInterruptionsInARow) {
       throw InputFailed{};
     }
   }

@@ -20,6 +20,12 @@ enum class Failure : std::uint8_t {
   kOther,
 };
 
+// A call interrupted this many times in a row, with nothing done between,
+// is taken as failed: a file system that answers every call so (a FUSE one
+// can) would otherwise hold the game forever, where a signal lets a call
+// through within a few tries.
+inline constexpr int kInterruptionsInARow = 1000;
+
 // The result of a call: success, or a failure with the system's own words
 // for it.
 class [[nodiscard]] Status {

@@ -238,13 +238,17 @@ class PosixFileSystem : public FileSystem {
     }
     contents.assign(limit + 1, '\0');
     std::size_t got = 0;
-    while (got < contents.size()) {
+    for (int interruptions = 0; got < contents.size();) {
       const ssize_t done =
           ::read(fd, contents.data() + got, contents.size() - got);
-      if (done < 0 && errno == EINTR) continue;
+      if (done < 0 && errno == EINTR &&
+          ++interruptions < kInterruptionsInARow) {
+        continue;
+      }
       if (done < 0) return lastError();
       if (done == 0) break;
       got += static_cast<std::size_t>(done);
+      interruptions = 0;
     }
     if (got > limit) return Status(Failure::kOther, "larger than expected");
     contents.resize(got);

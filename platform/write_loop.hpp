@@ -9,20 +9,25 @@ namespace sudoku {
 
 // The one write loop of the game, for files and the console alike: writes
 // the whole of `data` through `writeSome(data, written)`, going on after a
-// partial or interrupted write; when a non-blocking stream is not ready it
-// waits with `waitReady()` and goes on, unless the wait itself fails.
+// partial write or an interrupted one (unless interrupted
+// `kInterruptionsInARow` times in a row); when a non-blocking stream is not
+// ready it waits with `waitReady()` and goes on, unless the wait itself
+// fails.
 template <typename WriteSome, typename WaitReady>
 Status writeLoop(std::string_view data, WriteSome&& writeSome,
                  WaitReady&& waitReady) {
+  int interruptions = 0;
   while (!data.empty()) {
     std::size_t written = 0;
     Status status = writeSome(data, written);
     if (status.ok()) {
       if (written == 0) return Status(Failure::kOther, "nothing was written");
       data.remove_prefix(std::min(written, data.size()));
+      interruptions = 0;
     } else if (status.failure() == Failure::kTryAgain) {
       if (Status ready = waitReady(); !ready.ok()) return ready;
-    } else if (status.failure() != Failure::kInterrupted) {
+    } else if (status.failure() != Failure::kInterrupted ||
+               ++interruptions == kInterruptionsInARow) {
       return status;
     }
   }

@@ -57,6 +57,11 @@ TEST(Save, FailureTable) {
          files.fail(Call::kWrite, 1, 2, Failure::kInterrupted);
        },
        true, Failure::kNone, 1},
+      {"a write interrupted without end",
+       [](MemoryFileSystem& files) {
+         files.failFrom(Call::kWrite, 1, Failure::kInterrupted);
+       },
+       false, Failure::kInterrupted, 1},
       {"a write that would wait",
        [](MemoryFileSystem& files) {
          files.fail(Call::kWrite, 1, 1, Failure::kTryAgain);

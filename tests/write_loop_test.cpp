@@ -34,11 +34,22 @@ struct ScriptedStream {
   }
 };
 
+using Steps = std::deque<ScriptedStream::Step>;
+
+Steps interruptions(int count) {
+  return Steps(static_cast<std::size_t>(count), {0, Failure::kInterrupted});
+}
+
+Steps operator+(Steps a, const Steps& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 TEST(WriteLoop, WritesEverythingOrSaysWhyNot) {
   const std::string text = "+-------+\n| 1 5 4 |\n+-------+\n";
   const struct {
     const char* name;
-    std::deque<ScriptedStream::Step> steps;
+    Steps steps;
     bool waitFails;
     bool whole;
     int waits;
@@ -51,6 +62,14 @@ TEST(WriteLoop, WritesEverythingOrSaysWhyNot) {
        true,
        0},
       {"interrupted", {{0, Failure::kInterrupted}}, false, true, 0},
+      // Interruptions between which a write got through are not in a row.
+      {"interrupted often, with progress between",
+       interruptions(kInterruptionsInARow - 1) + Steps{{2, Failure::kNone}} +
+           interruptions(kInterruptionsInARow - 1),
+       false, true, 0},
+      // A file system that answers every write so would hold the game.
+      {"interrupted without end", interruptions(kInterruptionsInARow), false,
+       false, 0},
       // A slow reader of a non-blocking stream is waited for, not failed.
       {"not ready, then ready",
        {{3, Failure::kNone}, {0, Failure::kTryAgain}, {0, Failure::kTryAgain}},
