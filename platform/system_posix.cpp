@@ -119,7 +119,7 @@ class PosixTemporaryFile : public TemporaryFile {
  public:
   PosixTemporaryFile(FileSystem& files, const std::filesystem::path& path,
                      const std::filesystem::path& target)
-      : TemporaryFile(files, path, target), name_(path.native()) {}
+      : TemporaryFile(files, path, target) {}
 
   ~PosixTemporaryFile() override {
     if (fd_ >= 0 || exists_) (void)discard();
@@ -128,9 +128,9 @@ class PosixTemporaryFile : public TemporaryFile {
   // The handler reads the name while the file may exist: it points into
   // this object, which outlives that.
   Status open() {
-    temporaryPath.store(name_.c_str());
+    temporaryPath.store(path().c_str());
     changing();
-    fd_ = ::open(name_.c_str(), kCreateFlags, kNewFileMode);
+    fd_ = ::open(path().c_str(), kCreateFlags, kNewFileMode);
     settle(fd_ < 0 ? kIdle : kWritten);
     if (fd_ < 0) return lastError();
     exists_ = true;
@@ -146,7 +146,7 @@ class PosixTemporaryFile : public TemporaryFile {
   Status commit() override {
     if (Status closed = closeFile(); !closed.ok()) return closed;
     changing();
-    const bool done = ::rename(name_.c_str(), target().c_str()) == 0;
+    const bool done = ::rename(path().c_str(), target().c_str()) == 0;
     settle(done ? kIdle : kWritten);
     if (!done) return lastError();
     exists_ = false;
@@ -157,7 +157,7 @@ class PosixTemporaryFile : public TemporaryFile {
     (void)closeFile();
     if (!exists_) return Status();
     changing();
-    const bool done = ::unlink(name_.c_str()) == 0;
+    const bool done = ::unlink(path().c_str()) == 0;
     // A file that could not be removed is no longer watched: a signal now
     // could not remove it either. It may still be removed later.
     settle(kIdle);
@@ -175,7 +175,6 @@ class PosixTemporaryFile : public TemporaryFile {
     return ::close(fd) == 0 ? Status() : lastError();
   }
 
-  std::string name_;
   int fd_ = -1;
   bool exists_ = false;
 };
