@@ -58,10 +58,8 @@ void createPlayerFile(FileSystem& files, const std::string& name) {
   if (!isPlainFileName(name, files.windowsNames())) return;
   const std::filesystem::path path = files.pathFromConsole(name);
   if (path.empty()) return;
-  Handle handle = kNoHandle;
-  if (!files.createNew(path, handle).ok()) return;
-  // The player file is never written: a failed close loses nothing.
-  (void)File(files, handle).close();
+  // Told nothing: a name the folder refuses still lets the player play.
+  (void)files.createEmpty(path);
 }
 
 }  // namespace sudoku

@@ -7,9 +7,11 @@ StepFile::StepFile(FileSystem& files, std::ostream& errors,
     : files_(files), errors_(errors), path_(folder / "WriteEasy.txt") {}
 
 bool StepFile::replace(std::string_view text) {
-  lastText_.emplace(text);
+  lastText_.assign(text);
+  shown_ = true;
   if (leftBehind_) {
     current_ = false;
+    lastSaved_ = saved_ && savedText_ == text;
     return false;
   }
   Saved saved = replaceFile(files_, path_, text);
@@ -31,6 +33,12 @@ bool StepFile::replace(std::string_view text) {
             << std::flush;
   }
   current_ = saved.status.ok();
+  if (current_) {
+    savedText_.assign(text);
+    saved_ = true;
+    savedIdentity_ = saved.identity;
+  }
+  lastSaved_ = saved_ && savedText_ == text;
   return current_;
 }
 
@@ -45,7 +53,40 @@ void StepFile::finish() {
 }
 
 bool StepFile::holdsLastText() {
-  return !lastText_ || fileHolds(files_, path_, *lastText_);
+  if (!shown_) return true;
+  bool holds = false;
+  const Status read = readBack(files_, path_, lastText_, holds);
+  if (holds) return true;
+  // The save of the last text failed, and said so when it did.
+  if (!lastSaved_) return false;
+  FileIdentity now;
+  const Status looked = files_.identify(path_, now);
+  // Denied a read, the game trusts the file its last save made, still
+  // unchanged under the name.
+  if (read.failure() == Failure::kDenied && looked.ok() &&
+      now == savedIdentity_) {
+    return true;
+  }
+  // Told in the words of what the game saw under the name.
+  const char* what = nullptr;
+  if (looked.failure() == Failure::kNotFound) {
+    what = "sters";
+  } else if (looked.ok() && (!now.regular || (savedIdentity_.regular &&
+                                              !now.sameFile(savedIdentity_)))) {
+    what = "inlocuit";
+  } else if (looked.ok() &&
+             (read.ok() || (savedIdentity_.regular && now != savedIdentity_))) {
+    what = "schimbat";
+  }
+  if (what != nullptr) {
+    errors_ << path_.string() << " nu mai contine ultima tabla aratata: a fost "
+            << what << " de altcineva.\n";
+  } else {
+    errors_ << path_.string() << " nu a putut fi citit inapoi: "
+            << (read.ok() ? looked : read).reason() << ".\n";
+  }
+  errors_ << std::flush;
+  return false;
 }
 
 }  // namespace sudoku

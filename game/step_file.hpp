@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -34,12 +33,13 @@ class StepFile : public BoardCopy {
   // the folder allows it by now, and says so.
   void finish();
 
-  // Whether the last save worked (true before any).
-  bool current() const { return current_; }
-
-  // Whether the file holds the text of the last replace, read back now (true
-  // before any): another game in the folder may have replaced it, and a
-  // failed save may have been asked to write what the file held already.
+  // Whether the file holds the text of the last replace, looked at now (true
+  // before any). It is read back; where that is denied (a umask that takes
+  // the owner's read bit, another program's hold) the file the last save
+  // made, still under the name unchanged in size and time, vouches for it.
+  // False is told on `errors` in one line (the file was removed, replaced or
+  // changed by someone else, or could not be read back, with the system's
+  // reason), unless a failed save since the last that worked told it.
   bool holdsLastText();
 
   const std::filesystem::path& path() const { return path_; }
@@ -49,8 +49,16 @@ class StepFile : public BoardCopy {
   std::ostream& errors_;
   std::filesystem::path path_;
   bool current_ = true;
-  // The text of the last replace, if there was one.
-  std::optional<std::string> lastText_;
+  // The text of the last replace, if there was one. Assigned, not made
+  // anew, so that a save costs no allocation for it.
+  std::string lastText_;
+  bool shown_ = false;
+  // The text of the last save that worked, and the identity of its file.
+  std::string savedText_;
+  bool saved_ = false;
+  FileIdentity savedIdentity_;
+  // Whether the last save that worked saved the last text.
+  bool lastSaved_ = false;
   // The temporary file a save had to leave; while it is here, nothing is
   // saved.
   std::unique_ptr<TemporaryFile> leftBehind_;

@@ -4,7 +4,7 @@
 
 namespace sudoku {
 
-ConsoleInput::ConsoleInput(Handle stream) : stream_(stream) {
+ConsoleInput::ConsoleInput(system::Stream stream) : stream_(stream) {
   system::useForInput(stream_);
 }
 
@@ -29,7 +29,7 @@ ConsoleInput::int_type ConsoleInput::underflow() {
   }
 }
 
-ConsoleOutput::ConsoleOutput(Handle stream) : stream_(stream) {
+ConsoleOutput::ConsoleOutput(system::Stream stream) : stream_(stream) {
   system::useForOutput(stream_);
   setp(buffer_.data(), buffer_.data() + buffer_.size());
 }

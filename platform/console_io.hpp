@@ -16,13 +16,13 @@ namespace sudoku {
 // failure throws InputFailed. End of input is end of file.
 class ConsoleInput : public std::streambuf {
  public:
-  explicit ConsoleInput(Handle stream = system::standardInput());
+  explicit ConsoleInput(system::Stream stream = system::standardInput());
 
  protected:
   int_type underflow() override;
 
  private:
-  Handle stream_;
+  system::Stream stream_;
   std::array<char, 4096> buffer_;
 };
 
@@ -32,7 +32,7 @@ class ConsoleInput : public std::streambuf {
 // after that.
 class ConsoleOutput : public std::streambuf {
  public:
-  explicit ConsoleOutput(Handle stream = system::standardOutput());
+  explicit ConsoleOutput(system::Stream stream = system::standardOutput());
   ~ConsoleOutput() override;
 
  protected:
@@ -42,7 +42,7 @@ class ConsoleOutput : public std::streambuf {
  private:
   bool drain();
 
-  Handle stream_;
+  system::Stream stream_;
   bool failed_ = false;
   // More than the game prints between two replies.
   std::array<char, 8192> buffer_;

@@ -1,5 +1,6 @@
 #include "platform/file_system.hpp"
 
+#include <array>
 #include <random>
 #include <string>
 
@@ -42,10 +43,18 @@ Status writeAll(TemporaryFile& file, std::string_view data) {
       [] { return Status(Failure::kOther, "the file is not ready"); });
 }
 
+std::mt19937_64 seededFromEntropy() {
+  std::random_device entropy;
+  std::array<std::uint32_t, std::mt19937_64::state_size * 2> words;
+  for (auto& word : words) word = entropy();
+  std::seed_seq seeds(words.begin(), words.end());
+  return std::mt19937_64(seeds);
+}
+
 }  // namespace
 
 std::uint64_t FileSystem::randomNumber() {
-  static std::mt19937_64 generator{std::random_device{}()};
+  static std::mt19937_64 generator = seededFromEntropy();
   return generator();
 }
 
@@ -65,16 +74,6 @@ Status FileSystem::createTemporary(const std::filesystem::path& path,
     return Status(Failure::kOther, "un alt fisier temporar este inca deschis");
   }
   return newTemporary(path, target, file);
-}
-
-File::~File() {
-  if (handle_ != kNoHandle) (void)files_.close(handle_);
-}
-
-Status File::close() {
-  const Handle handle = handle_;
-  handle_ = kNoHandle;
-  return files_.close(handle);
 }
 
 std::filesystem::path temporaryName(FileSystem& files,
@@ -101,36 +100,42 @@ Saved replaceFile(FileSystem& files, const std::filesystem::path& target,
     Status status = files.createTemporary(temporaryName(files, target, attempt),
                                           target, file);
     if (status.failure() == Failure::kExists) continue;
-    if (!status.ok()) return {status, {}, {}};
+    if (!status.ok()) return {status, {}, {}, {}};
 
     status = writeAll(*file, converted);
     // Synced before the commit that makes it current: after a power cut the
     // target is then a whole text, never one whose data had not reached the
     // disk yet.
     if (status.ok()) status = file->sync();
+    FileIdentity identity;
+    // Without it the game can vouch for the file only by reading it back; a
+    // save needs no more.
+    if (status.ok() && !file->identify(identity).ok()) identity = {};
     if (status.ok()) status = file->commit();
-    if (status.ok()) return {};
+    if (status.ok()) return {{}, identity, {}, {}};
     if (Status removed = file->discard(); !removed.ok()) {
-      return {status, std::move(file), removed};
+      return {status, {}, std::move(file), removed};
     }
-    return {status, {}, {}};
+    return {status, {}, {}, {}};
   }
   // The game's own words: "File exists" would read as if the step file were
   // at fault.
   return {Status(Failure::kExists,
                  "fiecare nume de fisier temporar incercat era deja luat"),
           {},
+          {},
           {}};
 }
 
-bool fileHolds(FileSystem& files, const std::filesystem::path& path,
-               std::string_view text) {
+Status readBack(FileSystem& files, const std::filesystem::path& path,
+                std::string_view text, bool& holds) {
   std::string storage;
   const std::string_view expected =
       withLineBreaks(text, files.textLineBreak(), storage);
   std::string contents;
-  return files.readSmallFile(path, expected.size(), contents).ok() &&
-         contents == expected;
+  Status status = files.readSmallFile(path, expected.size(), contents);
+  holds = status.ok() && contents == expected;
+  return status;
 }
 
 }  // namespace sudoku

@@ -7,14 +7,18 @@
 #include <string>
 #include <string_view>
 
-// The file operations the game makes, as one small interface of primitives
-// that each platform implements, and the save built once on top of them.
+// The file operations the game makes: the save, written once for every
+// platform, and below it the small interface of primitives that each
+// platform implements.
 namespace sudoku {
 
 // Why a call failed.
 enum class Failure : std::uint8_t {
   kNone,
   kExists,       // something already stands under the name
+  kNotFound,     // nothing stands under the name, or its folder is missing
+  kDenied,       // this process may not: permissions, or another program's
+                 // hold on the file
   kInterrupted,  // a signal came first; the same call may be made again
   kTryAgain,     // a non-blocking stream is not ready; wait, then call again
   kOther,
@@ -23,7 +27,8 @@ enum class Failure : std::uint8_t {
 // A call interrupted this many times in a row, with nothing done between,
 // is taken as failed: a file system that answers every call so (a FUSE one
 // can) would otherwise hold the game forever, where a signal lets a call
-// through within a few tries.
+// through within a few tries. Every loop that retries an interrupted call
+// or wait keeps this bound.
 inline constexpr int kInterruptionsInARow = 1000;
 
 // The result of a call: success, or a failure with the system's own words
@@ -43,19 +48,89 @@ class [[nodiscard]] Status {
   std::string reason_;
 };
 
-// An open file: a descriptor on POSIX, a HANDLE on Windows, a number in a
-// file system in memory.
-using Handle = std::intptr_t;
-inline constexpr Handle kNoHandle = -1;
+// What tells one file from every other, and from an earlier state of
+// itself: the device and the file's number on it (POSIX: the inode; Windows:
+// the volume's serial number and the file ID), its size and, on POSIX, the
+// time of its last change (Windows may set that when the file is closed, so
+// it is left at 0 there). A renamed file keeps its identity.
+struct FileIdentity {
+  bool regular = false;  // a regular file: not a folder, link, FIFO or device
+  std::uint64_t device = 0;
+  std::uint64_t number = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // nanoseconds
+
+  friend bool operator==(const FileIdentity& a, const FileIdentity& b) {
+    return a.regular == b.regular && a.device == b.device &&
+           a.number == b.number && a.size == b.size && a.modified == b.modified;
+  }
+  friend bool operator!=(const FileIdentity& a, const FileIdentity& b) {
+    return !(a == b);
+  }
+  // Whether both are the same file, whatever its size or time.
+  bool sameFile(const FileIdentity& other) const {
+    return regular && other.regular && device == other.device &&
+           number == other.number;
+  }
+};
 
 class FileSystem;
+class TemporaryFile;
+
+// How a save went: its status; when it worked, the identity of the file now
+// under the target; and a temporary file that a failed save could not
+// remove, with the reason, if there is one. That file is still owned here:
+// no other can be made while it lives, and discarding it may work later.
+struct [[nodiscard]] Saved {
+  Status status;
+  FileIdentity identity;
+  std::unique_ptr<TemporaryFile> leftBehind;
+  Status removal;
+};
+
+// Replaces `target` whole with `text`, its line breaks written as the
+// platform's text files break them. The text is written to a new temporary
+// file beside the target (see temporaryName), synced to the disk, and put in
+// the target's place in one step: a reader of the target finds the old text
+// or the new one, never a part, and so does the disk after a power cut. On
+// failure the target is as it was and the temporary file is removed, or
+// handed back in `leftBehind`.
+//
+// What a power cut leaves, on the journaling file systems the game is meant
+// for (ext4, XFS, btrfs, NTFS): a file's data is on the disk only once
+// synced; creations, renames and removals reach the disk in the order they
+// were made, but any number of the last ones may be lost. So after a cut the
+// target holds a whole text, the last saved or an earlier one; the last
+// temporary file may be left (its creation reached the disk, its rename did
+// not). On FAT and exFAT a replacing rename is not one step, and none of
+// this is promised.
+Saved replaceFile(FileSystem& files, const std::filesystem::path& target,
+                  std::string_view text);
+
+// Reads `path` back (see FileSystem::readSmallFile) and says in `holds`
+// whether it holds `text` exactly, its line breaks as replaceFile writes
+// them. A file that can't be read fails, with the reason.
+Status readBack(FileSystem& files, const std::filesystem::path& path,
+                std::string_view text, bool& holds);
+
+// The names a save tries, in turn, for its temporary file beside `target`:
+// first "<target>.<process number>.tmp", which keeps two games in one folder
+// apart; then, if another file holds that name, random ones.
+std::filesystem::path temporaryName(FileSystem& files,
+                                    const std::filesystem::path& target,
+                                    int attempt);
 
 // A new file that is to take the place of another, from its creation until
 // it is committed or discarded; it owns whatever the platform holds for it
 // meanwhile (POSIX: the descriptor, and the name a signal handler removes;
 // Windows: the handle, held so no other program can open the file, and the
-// lock a console interrupt waits on). Destroyed before either, it is
-// discarded, unchecked.
+// lock a console interrupt waits on).
+//
+// A removal that failed: discard() says why and leaves the file, closed; it
+// is tried again only when its owner calls discard() again (the step file
+// does, once, at the end of the game). The destructor discards, unchecked,
+// only a file on which neither commit() nor discard() was called: it never
+// tries again a removal that failed.
 class TemporaryFile {
  public:
   virtual ~TemporaryFile();
@@ -75,18 +150,27 @@ class TemporaryFile {
   // that data was lost.
   virtual Status sync() = 0;
 
+  // The file's identity now, as FileSystem::identify finds it under the
+  // target after the commit, if no one changes it.
+  virtual Status identify(FileIdentity& identity) = 0;
+
   // Closes the file and puts it in the place of the target in one step,
   // replacing whatever file the target was (a link itself, never where it
-  // points); a reader of the target finds the old file or the new one. On
-  // failure the file is still there, to be discarded. Windows renames it
-  // while still holding it, and tries again for up to 300 ms when another
-  // program holds the target, but not over a folder or a read-only file.
+  // points); a reader of the target finds the old file or the new one. A
+  // failed close fails the commit before any rename: it may mean that data
+  // was lost (NFS says so there). On failure the file is still there, to be
+  // discarded. Windows renames it while still holding it, and tries again
+  // for up to 300 ms when another program holds the target, but not over a
+  // folder or a read-only file.
   virtual Status commit() = 0;
 
-  // Closes the file and removes it. Succeeds only when the name is gone: a
-  // file still there after it names why, and may be discarded again later,
-  // when the folder allows it. Windows marks it for deletion while still
-  // holding it, so that no other program can open it in between.
+  // Closes the file, if it is still open, and removes it. A name already
+  // gone counts as removed (another program took it away); a removal
+  // interrupted by a signal is tried again, up to kInterruptionsInARow times.
+  // Windows marks it for deletion while still holding it, so that no other
+  // program can open it in between, and waits up to 300 ms for another
+  // program's handle to let the name go; a name it can't look up is not
+  // taken as gone.
   virtual Status discard() = 0;
 
  protected:
@@ -101,48 +185,48 @@ class TemporaryFile {
 
 // The primitives that differ by platform. Contracts hold on every platform
 // unless they say where one does less.
-//
-// What a power cut leaves: a file's data is on the disk only once synced;
-// creations, renames and removals reach the disk in the order they were
-// made, but any number of the last ones may be lost. A save therefore syncs
-// its temporary file before the rename that makes it current: after a cut
-// the target holds a whole text, the last saved or an earlier one, never a
-// part of one; the last temporary file may be left (its creation reached
-// the disk, its rename did not).
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // Creates `path` as a new, empty file open for writing, with the bits of a
-  // new file (POSIX: 0666 less the umask). Fails with kExists, opening and
+  // Creates `path` as a new, empty file, with the bits of a new file (POSIX:
+  // 0666 less the umask), and closes it. Fails with kExists, opening and
   // changing nothing, when anything at all stands under the name: a file, a
   // folder, a link (dangling or not), a FIFO or a device.
-  virtual Status createNew(const std::filesystem::path& path, Handle& file) = 0;
+  virtual Status createEmpty(const std::filesystem::path& path) = 0;
 
-  // Creates `path` as createNew does, as a temporary file that is to take the
-  // place of `target`. At most one exists at a time: a second is refused
-  // while the first lives. While it exists, an interrupt, termination or
-  // hang-up (POSIX), or a console interrupt, break or close (Windows),
-  // removes it, or waits for its commit, before the game ends.
+  // Creates `path` as createEmpty does, but open for writing, as a temporary
+  // file that is to take the place of `target`. At most one exists at a
+  // time: a second is refused while the first lives. From its creation until
+  // it is committed or discarded, an interrupt, termination or hang-up
+  // (POSIX), or a console interrupt, break or close (Windows), removes it, or
+  // waits for its commit, before the game ends.
   Status createTemporary(const std::filesystem::path& path,
                          const std::filesystem::path& target,
                          std::unique_ptr<TemporaryFile>& file);
 
-  // Closes `file`; a failure may mean that written data was lost. The handle
-  // is gone either way.
-  virtual Status close(Handle file) = 0;
-
   // Reads the regular file `path` whole into `contents`, if it holds at most
   // `limit` bytes; fails on anything else standing there (a folder, a link,
-  // a FIFO, a device), without waiting and without following a link.
+  // a FIFO, a device), without waiting and without following a link, and on
+  // a file that holds more. A file this process may not read fails with
+  // kDenied; Windows first tries again for up to 300 ms while another
+  // program holds it.
   virtual Status readSmallFile(const std::filesystem::path& path,
                                std::size_t limit, std::string& contents) = 0;
+
+  // The identity of whatever stands under `path` itself, a link included,
+  // never followed; kNotFound if nothing does. It needs no permission to read
+  // the file, and another program's hold does not stop it.
+  virtual Status identify(const std::filesystem::path& path,
+                          FileIdentity& identity) = 0;
 
   // This process's number, read once.
   virtual long processNumber() = 0;
 
-  // A number nobody can guess, for names another program might take. The
-  // standard library's entropy serves on every platform; a test may choose.
+  // A number for a name that another program is unlikely to hold: from a
+  // generator whose whole state is seeded once from the system's entropy.
+  // It need not be secret: the exclusive creation of the file is what keeps
+  // a name that someone else chose from being used. A test may choose.
   virtual std::uint64_t randomNumber();
 
   // The file in the working folder that a name typed at the console names:
@@ -172,47 +256,5 @@ class FileSystem {
 
 // The file system of the platform the game was built for.
 FileSystem& realFileSystem();
-
-// Owns an open file and closes it, unchecked, if nobody closed it first.
-class File {
- public:
-  File(FileSystem& files, Handle handle) : files_(files), handle_(handle) {}
-  ~File();
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-
-  Handle handle() const { return handle_; }
-  // Closes the file now, so that its result can be checked.
-  Status close();
-
- private:
-  FileSystem& files_;
-  Handle handle_;
-};
-
-// The names a save tries, in turn, for its temporary file beside `target`:
-// first "<target>.<process number>.tmp", which keeps two games in one folder
-// apart; then, if another file holds that name, random ones.
-std::filesystem::path temporaryName(FileSystem& files,
-                                    const std::filesystem::path& target,
-                                    int attempt);
-
-// How a save went: its status, and a temporary file that a failed save
-// could not remove, with the reason, if there is one. That file is still
-// owned here: no other can be made while it lives, and discarding it may
-// work later.
-struct [[nodiscard]] Saved {
-  Status status;
-  std::unique_ptr<TemporaryFile> leftBehind;
-  Status removal;
-};
-
-Saved replaceFile(FileSystem& files, const std::filesystem::path& target,
-                  std::string_view text);
-
-// Whether `path` holds `text` exactly, its line breaks written as replaceFile
-// writes them; false when it can't be read.
-bool fileHolds(FileSystem& files, const std::filesystem::path& path,
-               std::string_view text);
 
 }  // namespace sudoku

@@ -9,30 +9,31 @@
 // platform implements in its own file, beside its file system.
 namespace sudoku::system {
 
-// The standard streams: descriptors on POSIX, the C runtime's descriptors on
-// Windows.
-Handle standardInput();
-Handle standardOutput();
-Handle standardError();
+// A standard stream: its descriptor, the C runtime's on Windows.
+using Stream = int;
+
+Stream standardInput();
+Stream standardOutput();
+Stream standardError();
 
 // Readies a standard stream for the game's use. Windows: input is read as
 // raw bytes, and output breaks lines with CR LF. POSIX: nothing to do.
-void useForInput(Handle stream);
-void useForOutput(Handle stream);
+void useForInput(Stream stream);
+void useForOutput(Stream stream);
 
 // Reads what `stream` has, up to `size` bytes, and says how many in `got`;
 // 0 is the end of input. Windows: a Ctrl-Z typed first at a console is the
 // end of input too (never in piped bytes).
-Status readSome(Handle stream, char* buffer, std::size_t size,
+Status readSome(Stream stream, char* buffer, std::size_t size,
                 std::size_t& got);
 
 // Writes some of `data` to `stream`, at least one byte on success.
-Status writeSome(Handle stream, std::string_view data, std::size_t& written);
+Status writeSome(Stream stream, std::string_view data, std::size_t& written);
 
 // Waits until a non-blocking `stream` can be read or written. A failed wait
 // is a failure, never taken as ready. Windows has no non-blocking standard
 // streams, and returns at once.
-Status waitReady(Handle stream, bool forWriting);
+Status waitReady(Stream stream, bool forWriting);
 
 // For the game's process, once at start, so that no signal or console event
 // leaves a save half done. POSIX: a file-size limit fails a save instead of

@@ -25,6 +25,12 @@ Failure failureOf(int error) {
   switch (error) {
     case EEXIST:
       return Failure::kExists;
+    case ENOENT:
+    case ENOTDIR:
+      return Failure::kNotFound;
+    case EACCES:
+    case EPERM:
+      return Failure::kDenied;
     case EINTR:
       return Failure::kInterrupted;
     case EAGAIN:
@@ -103,6 +109,31 @@ Status writeTo(int fd, std::string_view data, std::size_t& written) {
   return Status();
 }
 
+// Makes `call` again while a signal interrupts it, within the bound; its
+// last result, with errno as it left it.
+template <typename Call>
+auto retried(Call&& call) {
+  auto result = call();
+  for (int interruptions = 1;
+       result < 0 && errno == EINTR && interruptions < kInterruptionsInARow;
+       ++interruptions) {
+    result = call();
+  }
+  return result;
+}
+
+FileIdentity identityOf(const struct stat& about) {
+  FileIdentity identity;
+  identity.regular = S_ISREG(about.st_mode);
+  identity.device = static_cast<std::uint64_t>(about.st_dev);
+  identity.number = static_cast<std::uint64_t>(about.st_ino);
+  identity.size = static_cast<std::uint64_t>(about.st_size);
+  identity.modified =
+      static_cast<std::int64_t>(about.st_mtim.tv_sec) * 1000000000 +
+      about.st_mtim.tv_nsec;
+  return identity;
+}
+
 // The data of `fd` on the disk: fdatasync skips what a later read does not
 // need (the times), where the system has it.
 int syncData(int fd) {
@@ -114,15 +145,16 @@ int syncData(int fd) {
 }
 
 // The temporary file of a save, watched by the signal handler from its
-// creation until it is renamed or removed.
-class PosixTemporaryFile : public TemporaryFile {
+// creation until it is committed or discarded.
+class PosixTemporaryFile final : public TemporaryFile {
  public:
   PosixTemporaryFile(FileSystem& files, const std::filesystem::path& path,
                      const std::filesystem::path& target)
       : TemporaryFile(files, path, target) {}
 
+  // Discards a file that neither a commit nor a discard ended.
   ~PosixTemporaryFile() override {
-    if (fd_ >= 0 || exists_) (void)discard();
+    if (stage_ == kOpen || stage_ == kClosed) (void)discard();
   }
 
   // The handler reads the name while the file may exist: it points into
@@ -133,7 +165,7 @@ class PosixTemporaryFile : public TemporaryFile {
     fd_ = ::open(path().c_str(), kCreateFlags, kNewFileMode);
     settle(fd_ < 0 ? kIdle : kWritten);
     if (fd_ < 0) return lastError();
-    exists_ = true;
+    stage_ = kOpen;
     return Status();
   }
 
@@ -143,66 +175,87 @@ class PosixTemporaryFile : public TemporaryFile {
 
   Status sync() override { return syncData(fd_) == 0 ? Status() : lastError(); }
 
+  Status identify(FileIdentity& identity) override {
+    struct stat about {};
+    if (fstat(fd_, &about) != 0) return lastError();
+    identity = identityOf(about);
+    return Status();
+  }
+
+  // Closed first, so that a close that reports lost data fails the save
+  // before the rename makes it current.
   Status commit() override {
     if (Status closed = closeFile(); !closed.ok()) return closed;
     changing();
     const bool done = ::rename(path().c_str(), target().c_str()) == 0;
+    // Still ours after a failed rename: watched until it is discarded.
     settle(done ? kIdle : kWritten);
     if (!done) return lastError();
-    exists_ = false;
+    stage_ = kCommitted;
     return Status();
   }
 
   Status discard() override {
     (void)closeFile();
-    if (!exists_) return Status();
+    if (stage_ == kCommitted) return Status();
+    stage_ = kDiscarded;
     changing();
-    const bool done = ::unlink(path().c_str()) == 0;
-    // A file that could not be removed is no longer watched: a signal now
-    // could not remove it either. It may still be removed later.
+    const int removed = retried([&] { return ::unlink(path().c_str()); });
+    // Gone, or left: no longer watched either way, as a signal now could
+    // not remove it either.
     settle(kIdle);
-    if (!done) return lastError();
-    exists_ = false;
+    if (removed != 0 && errno != ENOENT) return lastError();
     return Status();
   }
 
  private:
+  enum Stage { kNotMade, kOpen, kClosed, kCommitted, kDiscarded };
+
   // The descriptor is gone even when close fails: never closed twice.
   Status closeFile() {
     if (fd_ < 0) return Status();
     const int fd = fd_;
     fd_ = -1;
+    if (stage_ == kOpen) stage_ = kClosed;
     return ::close(fd) == 0 ? Status() : lastError();
   }
 
   int fd_ = -1;
-  bool exists_ = false;
+  // Nothing is removed for a file that open() could not make.
+  Stage stage_ = kNotMade;
 };
 
-class PosixFileSystem : public FileSystem {
+class PosixFileSystem final : public FileSystem {
  public:
-  Status createNew(const std::filesystem::path& path, Handle& file) override {
+  Status createEmpty(const std::filesystem::path& path) override {
     const int fd = ::open(path.c_str(), kCreateFlags, kNewFileMode);
     if (fd < 0) return lastError();
-    file = fd;
-    return Status();
-  }
-
-  Status close(Handle file) override {
     // The descriptor is gone even when close fails: never closed twice.
-    return ::close(static_cast<int>(file)) == 0 ? Status() : lastError();
+    return ::close(fd) == 0 ? Status() : lastError();
   }
 
   // Non-blocking and not following a link, so that a FIFO or a link planted
   // under the name is refused rather than waited on or read through.
   Status readSmallFile(const std::filesystem::path& path, std::size_t limit,
                        std::string& contents) override {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK |
-                                            O_CLOEXEC | O_NOCTTY);
+    const int fd = retried([&] {
+      return ::open(path.c_str(),
+                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    });
     if (fd < 0) return lastError();
     Status status = readRegular(fd, limit, contents);
     ::close(fd);
     return status;
+  }
+
+  Status identify(const std::filesystem::path& path,
+                  FileIdentity& identity) override {
+    struct stat about {};
+    if (retried([&] { return lstat(path.c_str(), &about); }) != 0) {
+      return lastError();
+    }
+    identity = identityOf(about);
+    return Status();
   }
 
   long processNumber() override {
@@ -229,28 +282,27 @@ class PosixFileSystem : public FileSystem {
   }
 
  private:
+  // Reads one byte past `limit`, to tell a file that holds more.
   static Status readRegular(int fd, std::size_t limit, std::string& contents) {
     struct stat about {};
     if (fstat(fd, &about) != 0) return lastError();
     if (!S_ISREG(about.st_mode)) {
-      return Status(Failure::kOther, "not a regular file");
+      return Status(Failure::kOther, "nu este un fisier obisnuit");
     }
-    contents.assign(limit + 1, '\0');
+    std::string bytes(limit + 1, '\0');
     std::size_t got = 0;
-    for (int interruptions = 0; got < contents.size();) {
-      const ssize_t done =
-          ::read(fd, contents.data() + got, contents.size() - got);
-      if (done < 0 && errno == EINTR &&
-          ++interruptions < kInterruptionsInARow) {
-        continue;
-      }
+    while (got < bytes.size()) {
+      const ssize_t done = retried(
+          [&] { return ::read(fd, bytes.data() + got, bytes.size() - got); });
       if (done < 0) return lastError();
       if (done == 0) break;
       got += static_cast<std::size_t>(done);
-      interruptions = 0;
     }
-    if (got > limit) return Status(Failure::kOther, "larger than expected");
-    contents.resize(got);
+    if (got > limit) {
+      return Status(Failure::kOther, "este mai mare decat se astepta");
+    }
+    bytes.resize(got);
+    contents = std::move(bytes);
     return Status();
   }
 };
@@ -264,32 +316,29 @@ FileSystem& realFileSystem() {
 
 namespace system {
 
-Handle standardInput() { return STDIN_FILENO; }
-Handle standardOutput() { return STDOUT_FILENO; }
-Handle standardError() { return STDERR_FILENO; }
+Stream standardInput() { return STDIN_FILENO; }
+Stream standardOutput() { return STDOUT_FILENO; }
+Stream standardError() { return STDERR_FILENO; }
 
-void useForInput(Handle) {}
-void useForOutput(Handle) {}
+void useForInput(Stream) {}
+void useForOutput(Stream) {}
 
-Status readSome(Handle stream, char* buffer, std::size_t size,
+Status readSome(Stream stream, char* buffer, std::size_t size,
                 std::size_t& got) {
-  const ssize_t done = ::read(static_cast<int>(stream), buffer, size);
+  const ssize_t done = ::read(stream, buffer, size);
   if (done < 0) return lastError();
   got = static_cast<std::size_t>(done);
   return Status();
 }
 
-Status writeSome(Handle stream, std::string_view data, std::size_t& written) {
-  return writeTo(static_cast<int>(stream), data, written);
+Status writeSome(Stream stream, std::string_view data, std::size_t& written) {
+  return writeTo(stream, data, written);
 }
 
-Status waitReady(Handle stream, bool forWriting) {
-  pollfd ready{static_cast<int>(stream),
-               static_cast<short>(forWriting ? POLLOUT : POLLIN), 0};
-  for (;;) {
-    if (poll(&ready, 1, -1) >= 0) return Status();
-    if (errno != EINTR) return lastError();
-  }
+Status waitReady(Stream stream, bool forWriting) {
+  pollfd ready{stream, static_cast<short>(forWriting ? POLLOUT : POLLIN), 0};
+  return retried([&] { return poll(&ready, 1, -1); }) >= 0 ? Status()
+                                                           : lastError();
 }
 
 bool guardSaves() {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -19,17 +20,51 @@ constexpr char kConsoleEnd = '\x1a';
 // The most one WriteFile call is asked to write.
 constexpr std::size_t kLargestWrite = std::size_t{1} << 30;
 
-HANDLE toWindows(Handle file) { return reinterpret_cast<HANDLE>(file); }
-
 Failure failureOf(DWORD error) {
   switch (error) {
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
       return Failure::kExists;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return Failure::kNotFound;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return Failure::kDenied;
     default:
       return Failure::kOther;
   }
 }
+
+// Owns a handle and closes it, unchecked, when it goes.
+class ScopedHandle {
+ public:
+  explicit ScopedHandle(HANDLE handle = INVALID_HANDLE_VALUE)
+      : handle_(handle) {}
+  ~ScopedHandle() { reset(); }
+  ScopedHandle(const ScopedHandle&) = delete;
+  ScopedHandle& operator=(const ScopedHandle&) = delete;
+  ScopedHandle& operator=(ScopedHandle&& other) noexcept {
+    if (this != &other) {
+      reset();
+      handle_ = other.handle_;
+      other.handle_ = INVALID_HANDLE_VALUE;
+    }
+    return *this;
+  }
+
+  HANDLE get() const { return handle_; }
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  // Closes the handle now, if there is one.
+  void reset() {
+    if (valid()) CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  }
+
+ private:
+  HANDLE handle_;
+};
 
 // `wide` as UTF-8, the form every text of the game takes.
 std::string toUtf8(const wchar_t* wide, int length) {
@@ -115,13 +150,40 @@ Status writeTo(HANDLE file, std::string_view data, std::size_t& written) {
   return Status();
 }
 
-// Whether anything, even a file pending deletion, is listed under `path`.
-bool listed(const std::filesystem::path& path) {
+// What a look for a name in its folder found: nothing, something (even a
+// file pending deletion), or no answer.
+enum class Listing { kGone, kListed, kUnknown };
+
+Listing listing(const std::filesystem::path& path, DWORD& error) {
   WIN32_FIND_DATAW found;
   const HANDLE search = FindFirstFileW(path.c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return false;
-  FindClose(search);
-  return true;
+  if (search != INVALID_HANDLE_VALUE) {
+    FindClose(search);
+    return Listing::kListed;
+  }
+  error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+             ? Listing::kGone
+             : Listing::kUnknown;
+}
+
+// The identity of the file open as `file`: its volume, its ID and its size.
+// The time of its last write is left out: Windows may set it only when the
+// file is closed.
+Status identityOf(HANDLE file, FileIdentity& identity) {
+  BY_HANDLE_FILE_INFORMATION about;
+  if (!GetFileInformationByHandle(file, &about)) return lastError();
+  identity = FileIdentity{};
+  identity.regular =
+      GetFileType(file) == FILE_TYPE_DISK &&
+      (about.dwFileAttributes &
+       (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+  identity.device = about.dwVolumeSerialNumber;
+  identity.number =
+      (std::uint64_t{about.nFileIndexHigh} << 32) | about.nFileIndexLow;
+  identity.size =
+      (std::uint64_t{about.nFileSizeHigh} << 32) | about.nFileSizeLow;
+  return Status();
 }
 
 // Whether a folder, or a file marked read-only, stands under `path`: causes
@@ -137,38 +199,45 @@ bool refusesForGood(const std::filesystem::path& path) {
 // handle is held until the file is renamed or removed: no scanner can open it
 // meanwhile, and its removal can't be refused by one. The save lock is held
 // as long, so that a console interrupt waits for the save to end.
-class WindowsTemporaryFile : public TemporaryFile {
+class WindowsTemporaryFile final : public TemporaryFile {
  public:
   WindowsTemporaryFile(FileSystem& files, const std::filesystem::path& path,
                        const std::filesystem::path& target)
       : TemporaryFile(files, path, target) {}
 
+  // Discards a file that neither a commit nor a discard ended.
   ~WindowsTemporaryFile() override {
-    if (handle_ != INVALID_HANDLE_VALUE) (void)discard();
+    if (file_.valid()) (void)discard();
   }
 
   Status open() {
     AcquireSRWLockExclusive(&saving);
-    handle_ = CreateFileW(
+    file_ = ScopedHandle(CreateFileW(
         path().c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle_ != INVALID_HANDLE_VALUE) return Status();
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (file_.valid()) return Status();
     const DWORD error = GetLastError();
     ReleaseSRWLockExclusive(&saving);
     // A file pending deletion refuses access, though its name is taken as
     // surely as by any other file: the next name is tried.
-    if (error == ERROR_ACCESS_DENIED && listed(path())) {
+    DWORD ignored = 0;
+    if (error == ERROR_ACCESS_DENIED &&
+        listing(path(), ignored) == Listing::kListed) {
       return Status(Failure::kExists, wordsFor(error));
     }
     return failureFrom(error);
   }
 
   Status write(std::string_view data, std::size_t& written) override {
-    return writeTo(handle_, data, written);
+    return writeTo(file_.get(), data, written);
   }
 
   Status sync() override {
-    return FlushFileBuffers(handle_) ? Status() : lastError();
+    return FlushFileBuffers(file_.get()) ? Status() : lastError();
+  }
+
+  Status identify(FileIdentity& identity) override {
+    return identityOf(file_.get(), identity);
   }
 
   // MoveFileEx replaces an existing file in one step, where std::rename
@@ -180,6 +249,7 @@ class WindowsTemporaryFile : public TemporaryFile {
     const ULONGLONG deadline = GetTickCount64() + kRetryMilliseconds;
     while (!MoveFileExW(path().c_str(), target().c_str(),
                         MOVEFILE_REPLACE_EXISTING)) {
+      // The reason, before another call can change it.
       const DWORD error = GetLastError();
       if (!heldByAnother(error) || refusesForGood(target()) ||
           GetTickCount64() >= deadline) {
@@ -193,77 +263,115 @@ class WindowsTemporaryFile : public TemporaryFile {
 
   // Marked for deletion while still held, so that no scanner can open it in
   // between, then let go of. Only a name that is gone counts as removed: in
-  // a folder that forbids deletion the mark is accepted and the file stays.
+  // a folder that forbids deletion the mark is accepted and the file stays,
+  // and another program's handle keeps a marked name until it lets go,
+  // which is waited for as a commit waits for a holder.
   Status discard() override {
     const bool marked = DeleteFileW(path().c_str()) != 0;
-    const DWORD error = marked ? ERROR_SUCCESS : GetLastError();
+    const DWORD refusal = marked ? ERROR_SUCCESS : GetLastError();
     release();
-    if (!listed(path())) return Status();
-    if (!marked) return failureFrom(error);
-    // Marked but still there, as where the folder forbids deletion: asked
-    // again, now unheld, for the system's reason.
-    if (!DeleteFileW(path().c_str())) return lastError();
-    if (!listed(path())) return Status();
-    return Status(Failure::kOther, "sistemul nu l-a sters");
-  }
-
- private:
-  void release() {
-    if (handle_ == INVALID_HANDLE_VALUE) return;
-    CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
-    ReleaseSRWLockExclusive(&saving);
-  }
-
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
-};
-
-class WindowsFileSystem : public FileSystem {
- public:
-  // CREATE_NEW creates or fails: never an existing file, folder, link or
-  // device. The reparse-point flag keeps a link from being followed.
-  Status createNew(const std::filesystem::path& path, Handle& file) override {
-    const HANDLE created = CreateFileW(
-        path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (created == INVALID_HANDLE_VALUE) return lastError();
-    file = reinterpret_cast<Handle>(created);
+    DWORD lookup = ERROR_SUCCESS;
+    Listing found = listing(path(), lookup);
+    for (const ULONGLONG deadline = GetTickCount64() + kRetryMilliseconds;
+         marked && found == Listing::kListed && GetTickCount64() < deadline;
+         found = listing(path(), lookup)) {
+      Sleep(kRetryPause);
+    }
+    if (marked && found == Listing::kListed) {
+      // Marked but still there, as where the folder forbids deletion: asked
+      // again, now unheld, for the system's reason.
+      if (!DeleteFileW(path().c_str())) return lastError();
+      found = listing(path(), lookup);
+      if (found == Listing::kListed) {
+        return Status(Failure::kOther, "sistemul nu l-a sters");
+      }
+    }
+    if (found == Listing::kUnknown) return failureFrom(lookup);
+    if (found == Listing::kListed) return failureFrom(refusal);
     return Status();
   }
 
-  Status close(Handle file) override {
-    return CloseHandle(toWindows(file)) ? Status() : lastError();
+ private:
+  // Lets go of the file and of the save lock.
+  void release() {
+    if (!file_.valid()) return;
+    file_.reset();
+    ReleaseSRWLockExclusive(&saving);
+  }
+
+  ScopedHandle file_;
+};
+
+class WindowsFileSystem final : public FileSystem {
+ public:
+  // CREATE_NEW creates or fails: never an existing file, folder, link or
+  // device. The reparse-point flag keeps a link from being followed.
+  Status createEmpty(const std::filesystem::path& path) override {
+    const ScopedHandle created(CreateFileW(
+        path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    return created.valid() ? Status() : lastError();
   }
 
   // Shared with every other use, and not following a link; a folder can't be
-  // opened so, and a device is refused by its type.
+  // opened so, and a device, a pipe or a link is refused by its type. A file
+  // another program holds is tried again for a moment, as a save does.
   Status readSmallFile(const std::filesystem::path& path, std::size_t limit,
                        std::string& contents) override {
-    const HANDLE file = CreateFileW(
-        path.c_str(), GENERIC_READ,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-        nullptr);
-    if (file == INVALID_HANDLE_VALUE) return lastError();
-    Status status;
-    if (GetFileType(file) != FILE_TYPE_DISK) {
-      status = Status(Failure::kOther, "not a regular file");
-    } else {
-      contents.assign(limit + 1, '\0');
-      std::size_t got = 0;
-      DWORD done = 0;
-      while (got < contents.size() &&
-             ReadFile(file, contents.data() + got,
-                      static_cast<DWORD>(contents.size() - got), &done,
-                      nullptr) &&
-             done > 0) {
-        got += done;
+    const ULONGLONG deadline = GetTickCount64() + kRetryMilliseconds;
+    ScopedHandle file;
+    for (;;) {
+      file = ScopedHandle(CreateFileW(
+          path.c_str(), GENERIC_READ,
+          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+          nullptr));
+      if (file.valid()) break;
+      const DWORD error = GetLastError();
+      if ((error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION) ||
+          GetTickCount64() >= deadline) {
+        return failureFrom(error);
       }
-      if (got > limit) status = Status(Failure::kOther, "larger than expected");
-      contents.resize(got);
+      Sleep(kRetryPause);
     }
-    CloseHandle(file);
-    return status;
+    FileIdentity identity;
+    if (Status status = identityOf(file.get(), identity); !status.ok()) {
+      return status;
+    }
+    if (!identity.regular) {
+      return Status(Failure::kOther, "nu este un fisier obisnuit");
+    }
+    // One byte past `limit`, to tell a file that holds more.
+    std::string bytes(limit + 1, '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+      DWORD done = 0;
+      if (!ReadFile(file.get(), bytes.data() + got,
+                    static_cast<DWORD>(bytes.size() - got), &done, nullptr)) {
+        return lastError();
+      }
+      if (done == 0) break;
+      got += done;
+    }
+    if (got > limit) {
+      return Status(Failure::kOther, "este mai mare decat se astepta");
+    }
+    bytes.resize(got);
+    contents = std::move(bytes);
+    return Status();
+  }
+
+  // Opened for its attributes only, which no share mode refuses, and with
+  // the flags that open a folder or a link itself.
+  Status identify(const std::filesystem::path& path,
+                  FileIdentity& identity) override {
+    const ScopedHandle file(CreateFileW(
+        path.c_str(), FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING,
+        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file.valid()) return lastError();
+    return identityOf(file.get(), identity);
   }
 
   long processNumber() override {
@@ -343,24 +451,20 @@ FileSystem& realFileSystem() {
 
 namespace system {
 
-Handle standardInput() { return 0; }
-Handle standardOutput() { return 1; }
-Handle standardError() { return 2; }
+Stream standardInput() { return 0; }
+Stream standardOutput() { return 1; }
+Stream standardError() { return 2; }
 
 // Raw bytes: the reader takes CR LF as a line break itself, and a Ctrl-Z in
 // piped data stays data, as on Linux.
-void useForInput(Handle stream) {
-  _setmode(static_cast<int>(stream), _O_BINARY);
-}
+void useForInput(Stream stream) { _setmode(stream, _O_BINARY); }
 
 // Text mode: the C runtime writes each line break as CR LF.
-void useForOutput(Handle stream) {
-  _setmode(static_cast<int>(stream), _O_TEXT);
-}
+void useForOutput(Stream stream) { _setmode(stream, _O_TEXT); }
 
-Status readSome(Handle stream, char* buffer, std::size_t size,
+Status readSome(Stream stream, char* buffer, std::size_t size,
                 std::size_t& got) {
-  const int fd = static_cast<int>(stream);
+  const int fd = stream;
   const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
   DWORD mode = 0;
   if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
@@ -373,15 +477,15 @@ Status readSome(Handle stream, char* buffer, std::size_t size,
   return Status();
 }
 
-Status writeSome(Handle stream, std::string_view data, std::size_t& written) {
-  const int done = _write(static_cast<int>(stream), data.data(),
-                          static_cast<unsigned>(data.size()));
+Status writeSome(Stream stream, std::string_view data, std::size_t& written) {
+  const int done =
+      _write(stream, data.data(), static_cast<unsigned>(data.size()));
   if (done < 0) return lastRuntimeError();
   written = static_cast<std::size_t>(done);
   return Status();
 }
 
-Status waitReady(Handle, bool) { return Status(); }
+Status waitReady(Stream, bool) { return Status(); }
 
 bool guardSaves() { return SetConsoleCtrlHandler(onConsoleControl, TRUE); }
 

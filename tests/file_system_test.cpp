@@ -4,117 +4,157 @@
 
 #include <functional>
 
-#include "platform/memory_file_system.hpp"
+#include "tests/test_folder.hpp"
+#include "tests/test_helpers.hpp"
 
 namespace sudoku {
 namespace {
 
-using Call = MemoryFileSystem::Call;
+using Call = FaultFileSystem::Call;
 using Names = std::vector<std::string>;
+using testing::TestFolder;
+using testing::Thing;
 
 constexpr std::string_view kOld = "Pas nou\n\nvechi";
 constexpr std::string_view kNew = "Pas nou\n\n+-------+\n| 1 5 4 |\n+-------+";
+const std::string kTarget = "WriteEasy.txt";
 
 // Each step of a save failing in turn, and the calls that only look like
-// failures: whatever happens, the old step file stays or the new one is
-// whole, no temporary file is left, nothing stays open, and a failure is
-// returned as the failure it was.
+// failures, over the file system in memory and the real one alike: whatever
+// happens, the old step file stays or the new one is whole, also after a
+// power cut, no temporary file is left, and a failure is returned as the
+// failure it was.
 TEST(Save, FailureTable) {
   const struct {
     const char* name;
-    std::function<void(MemoryFileSystem&)> arrange;
+    std::function<void(FaultFileSystem&, TestFolder&)> arrange;
     bool saved;
     Failure failure;
     int creates;  // names tried
+    std::optional<Failure> windowsFailure = std::nullopt;
   } cases[] = {
-      {"nothing fails", [](MemoryFileSystem&) {}, true, Failure::kNone, 1},
+      {"nothing fails", [](FaultFileSystem&, TestFolder&) {}, true,
+       Failure::kNone, 1},
       {"the folder refuses the file",
-       [](MemoryFileSystem& files) { files.failFrom(Call::kCreate, 1); }, false,
-       Failure::kOther, 1},
+       [](FaultFileSystem& files, TestFolder&) {
+         files.failFrom(Call::kCreate, 1, Failure::kDenied);
+       },
+       false, Failure::kDenied, 1},
       {"the first name is taken",
-       [](MemoryFileSystem& files) {
-         files.plantFile("WriteEasy.txt.4242.tmp", "altcuiva");
+       [](FaultFileSystem& files, TestFolder& folder) {
+         const auto taken =
+             temporaryName(files, folder.path(kTarget), 0).filename();
+         folder.plant(taken.u8string(), Thing::kFile, "altcuiva");
        },
        true, Failure::kNone, 2},
       {"every name is taken",
-       [](MemoryFileSystem& files) {
+       [](FaultFileSystem& files, TestFolder&) {
          files.failFrom(Call::kCreate, 1, Failure::kExists);
        },
        false, Failure::kExists, 16},
       {"a full disk at the first write",
-       [](MemoryFileSystem& files) { files.fail(Call::kWrite, 1, 1); }, false,
-       Failure::kOther, 1},
+       [](FaultFileSystem& files, TestFolder&) {
+         files.fail(Call::kWrite, 1, 1);
+       },
+       false, Failure::kOther, 1},
       {"a full disk after a partial write",
-       [](MemoryFileSystem& files) {
+       [](FaultFileSystem& files, TestFolder&) {
          files.limitWrites(10);
          files.fail(Call::kWrite, 3, 3);
        },
        false, Failure::kOther, 1},
-      {"partial writes", [](MemoryFileSystem& files) { files.limitWrites(7); },
-       true, Failure::kNone, 1},
+      {"partial writes",
+       [](FaultFileSystem& files, TestFolder&) { files.limitWrites(7); }, true,
+       Failure::kNone, 1},
       {"an interrupted write",
-       [](MemoryFileSystem& files) {
+       [](FaultFileSystem& files, TestFolder&) {
          files.fail(Call::kWrite, 1, 2, Failure::kInterrupted);
        },
        true, Failure::kNone, 1},
       {"a write interrupted without end",
-       [](MemoryFileSystem& files) {
+       [](FaultFileSystem& files, TestFolder&) {
          files.failFrom(Call::kWrite, 1, Failure::kInterrupted);
        },
        false, Failure::kInterrupted, 1},
       {"a write that would wait",
-       [](MemoryFileSystem& files) {
+       [](FaultFileSystem& files, TestFolder&) {
          files.fail(Call::kWrite, 1, 1, Failure::kTryAgain);
        },
        false, Failure::kOther, 1},
       {"the sync fails",
-       [](MemoryFileSystem& files) { files.fail(Call::kSync, 1, 1); }, false,
-       Failure::kOther, 1},
-      {"the close loses the data",
-       [](MemoryFileSystem& files) { files.fail(Call::kClose, 1, 1); }, false,
-       Failure::kOther, 1},
-      {"the replace is refused",
-       [](MemoryFileSystem& files) { files.fail(Call::kRename, 1, 1); }, false,
-       Failure::kOther, 1},
-      {"a folder stands under the step file's name",
-       [](MemoryFileSystem& files) { files.plantFolder("WriteEasy.txt"); },
+       [](FaultFileSystem& files, TestFolder&) {
+         files.fail(Call::kSync, 1, 1, Failure::kOther, "Input/output error");
+       },
        false, Failure::kOther, 1},
+      // Without its identity the file is still saved; only a read-back that
+      // is denied can't be vouched for.
+      {"the file can't be identified",
+       [](FaultFileSystem& files, TestFolder&) {
+         files.fail(Call::kIdentify, 1, 1);
+       },
+       true, Failure::kNone, 1},
+      // A close that reports lost data, or a refused rename.
+      {"the commit fails",
+       [](FaultFileSystem& files, TestFolder&) {
+         files.fail(Call::kCommit, 1, 1, Failure::kOther, "Input/output error");
+       },
+       false, Failure::kOther, 1},
+      {"a folder stands under the step file's name",
+       [](FaultFileSystem&, TestFolder& folder) {
+         folder.takeAway(kTarget);
+         folder.plant(kTarget, Thing::kFolder, "");
+       },
+       false, Failure::kOther, 1, Failure::kDenied},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    MemoryFileSystem files;
-    files.plantFile("WriteEasy.txt", std::string(kOld));
-    c.arrange(files);
-    const Names before = files.names();
-    const auto old = files.read("WriteEasy.txt");
-    const Status status = replaceFile(files, "WriteEasy.txt", kNew).status;
-    EXPECT_EQ(status.ok(), c.saved);
-    EXPECT_EQ(status.failure(), c.failure);
-    EXPECT_EQ(status.reason().empty(), c.saved);
-    // Taken names are the save's own trouble, not the step file's.
-    EXPECT_NE(status.reason(), "File exists");
-    EXPECT_EQ(files.names(), before);
-    if (c.saved) {
-      EXPECT_EQ(files.read("WriteEasy.txt"), kNew);
-      // On the disk whole, whatever a power cut now takes.
-      for (const auto& disk : files.disksAfterCut()) {
-        EXPECT_TRUE(disk.at("WriteEasy.txt") == kOld ||
-                    disk.at("WriteEasy.txt") == kNew);
+  for (const auto factory :
+       {&testing::realFolder, +[] { return testing::memoryFolder(false); }}) {
+    for (const auto& c : cases) {
+      const std::unique_ptr<TestFolder> folder = factory();
+      SCOPED_TRACE(folder->name() + ": " + c.name);
+      folder->plant(kTarget, Thing::kFile, std::string(kOld));
+      const std::string target = folder->path(kTarget).generic_u8string();
+      FaultFileSystem files(folder->files(), {{target, std::string(kOld)}});
+      c.arrange(files, *folder);
+      const Names before = folder->names();
+      const std::string old = folder->look(kTarget);
+      const Status status =
+          replaceFile(files, folder->path(kTarget), kNew).status;
+      EXPECT_EQ(status.ok(), c.saved);
+      EXPECT_EQ(status.failure(), folder->windowsRules() && c.windowsFailure
+                                      ? *c.windowsFailure
+                                      : c.failure);
+      EXPECT_EQ(status.reason().empty(), c.saved);
+      // Taken names are the save's own trouble, not the step file's.
+      EXPECT_NE(status.reason(), "File exists");
+      EXPECT_EQ(folder->names(), before);
+      if (c.saved) {
+        const std::string now = folder->look(kTarget);
+        EXPECT_EQ(now.substr(0, 5), "file ");
+        EXPECT_EQ(testing::fromText(now.substr(5), folder->windowsRules()),
+                  kNew);
+        // On the disk whole, whatever a power cut now takes.
+        for (const auto& disk : files.disksAfterCut()) {
+          const auto& bytes = disk.at(target);
+          EXPECT_TRUE(bytes == kOld ||
+                      testing::fromText(bytes, folder->windowsRules()) == kNew)
+              << bytes;
+        }
+      } else {
+        EXPECT_EQ(folder->look(kTarget), old);
       }
-    } else {
-      EXPECT_EQ(files.read("WriteEasy.txt"), old);
+      EXPECT_EQ(files.temporaryFiles(), 0u);
+      EXPECT_EQ(files.created().size(), static_cast<std::size_t>(c.creates));
     }
-    EXPECT_EQ(files.openFiles(), 0u);
-    EXPECT_EQ(files.created().size(), static_cast<std::size_t>(c.creates));
   }
 }
 
 // The first temporary name is the step file's, the process number and
 // ".tmp", beside the step file; then random names.
 TEST(Save, TemporaryNames) {
-  MemoryFileSystem files;
-  files.plantFolder("joc");
-  files.setProcessNumber(31337);
+  MemoryFileSystem memory;
+  memory.plantFolder("joc");
+  memory.setProcessNumber(31337);
+  FaultFileSystem files(memory);
   files.failFrom(Call::kCreate, 1, Failure::kExists);
   EXPECT_FALSE(replaceFile(files, "joc/WriteEasy.txt", kNew).status.ok());
   const Names& tried = files.created();

@@ -30,8 +30,9 @@ TEST(Login, LeavesWhatStandsUnderTheNameAlone) {
   EXPECT_EQ(files.read("Ion"), "scor vechi");
   EXPECT_EQ(files.names(), (Names{"Dan", "Ion"}));
 
-  files.fail(MemoryFileSystem::Call::kCreate, 3, 3);
-  createPlayerFile(files, "Ana");
+  FaultFileSystem failing(files);
+  failing.fail(FaultFileSystem::Call::kCreate, 1, 1);
+  createPlayerFile(failing, "Ana");
   EXPECT_EQ(files.names(), (Names{"Dan", "Ion"}));
 }
 
@@ -58,7 +59,8 @@ TEST(Login, RefusesNamesOutsideTheFolder) {
   };
   for (const bool windows : {false, true}) {
     for (const auto& c : cases) {
-      MemoryFileSystem files("\n", windows);
+      MemoryFileSystem memory("\n", windows);
+      FaultFileSystem files(memory);
       EXPECT_EQ(isPlainFileName(c.name, windows), windows ? c.windows : c.posix)
           << c.name << (windows ? " (Windows)" : "");
       createPlayerFile(files, c.name);

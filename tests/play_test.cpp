@@ -10,7 +10,7 @@
 namespace sudoku {
 namespace {
 
-using Call = MemoryFileSystem::Call;
+using Call = FaultFileSystem::Call;
 using Names = std::vector<std::string>;
 
 const std::string kFailed =
@@ -34,7 +34,7 @@ struct Played {
   int status;
 };
 
-Played play(const std::string& replies, MemoryFileSystem& files) {
+Played play(const std::string& replies, FileSystem& files) {
   std::stringbuf in(replies);
   std::ostringstream screen;
   std::ostream& out = screen;
@@ -43,81 +43,130 @@ Played play(const std::string& replies, MemoryFileSystem& files) {
   return {screen.str(), errors.str(), status};
 }
 
-// Each step of the save failing, for good or for a while, and what the
-// player and a script see: the screen is the same whatever fails; standard
-// error has one line when saving fails and one when it works again; the
-// exit status says whether the step file holds the last board shown.
+// Each step of the save failing, for good or for a while, and what stands
+// under the step file's name at the end, and what the player and a script
+// see: the screen is the same whatever fails; standard error has one line
+// when saving fails and one when it works again, and one at the end that
+// says why the step file does not hold the last board shown, unless a failed
+// save said it; the exit status says whether the step file holds it.
 TEST(Play, WhatAFailingSaveShows) {
-  MemoryFileSystem healthy;
-  const std::string screen = play(kRedraws, healthy).screen;
-  const Grid board = testing::blankedBoard(kLevelCounts[0]).matrix;
+  using Arrange = std::function<void(FaultFileSystem&, MemoryFileSystem&)>;
+  const Arrange nothing = [](FaultFileSystem&, MemoryFileSystem&) {};
   const struct {
     const char* name;
-    std::function<void(MemoryFileSystem&)> arrange;
+    Arrange arrange;
     std::string replies;
     std::string errors;
+    bool holdsLastBoard;  // whether the step file does, at the end
     int status;
   } cases[] = {
-      {"nothing fails", [](MemoryFileSystem&) {}, kRedraws, "", kExitPlayed},
+      {"nothing fails", nothing, kRedraws, "", true, kExitPlayed},
       {"no save can create its file",
-       [](MemoryFileSystem& files) { files.failFrom(Call::kCreate, 2); },
-       kRedraws, kFailed, kExitNotSaved},
+       [](FaultFileSystem& files, MemoryFileSystem&) {
+         files.failFrom(Call::kCreate, 2);
+       },
+       kRedraws, kFailed, false, kExitNotSaved},
       {"a full disk",
-       [](MemoryFileSystem& files) { files.failFrom(Call::kWrite, 1); },
-       kRedraws, kFailed, kExitNotSaved},
-      {"every close fails",
-       [](MemoryFileSystem& files) { files.failFrom(Call::kClose, 2); },
-       kRedraws, kFailed, kExitNotSaved},
-      {"every replace refused",
-       [](MemoryFileSystem& files) { files.failFrom(Call::kRename, 1); },
-       kRedraws, kFailed, kExitNotSaved},
+       [](FaultFileSystem& files, MemoryFileSystem&) {
+         files.failFrom(Call::kWrite, 1);
+       },
+       kRedraws, kFailed, false, kExitNotSaved},
+      {"every commit fails",
+       [](FaultFileSystem& files, MemoryFileSystem&) {
+         files.failFrom(Call::kCommit, 1);
+       },
+       kRedraws, kFailed, false, kExitNotSaved},
       {"saving recovers mid-game",
-       [](MemoryFileSystem& files) { files.fail(Call::kRename, 2, 3); },
-       kRedraws, kFailed + kAgain, kExitPlayed},
+       [](FaultFileSystem& files, MemoryFileSystem&) {
+         files.fail(Call::kCommit, 2, 3);
+       },
+       kRedraws, kFailed + kAgain, true, kExitPlayed},
       {"every sync fails",
-       [](MemoryFileSystem& files) { files.failFrom(Call::kSync, 1); },
-       kRedraws, kFailed, kExitNotSaved},
+       [](FaultFileSystem& files, MemoryFileSystem&) {
+         files.failFrom(Call::kSync, 1);
+       },
+       kRedraws, kFailed, false, kExitNotSaved},
       // The file holds the board shown last, whatever the failed save was
       // asked: a script is told the save failed, and that nothing is behind.
       {"the last save fails, of a board redrawn",
-       [](MemoryFileSystem& files) { files.fail(Call::kRename, 4, 4); },
-       kRedraws, kFailed, kExitPlayed},
+       [](FaultFileSystem& files, MemoryFileSystem&) {
+         files.fail(Call::kCommit, 4, 4);
+       },
+       kRedraws, kFailed, true, kExitPlayed},
       {"the last save fails, of a board changed",
-       [](MemoryFileSystem& files) { files.fail(Call::kRename, 3, 3); },
-       redrawThenAdd(), kFailed, kExitNotSaved},
+       [](FaultFileSystem& files, MemoryFileSystem&) {
+         files.fail(Call::kCommit, 3, 3);
+       },
+       redrawThenAdd(), kFailed, false, kExitNotSaved},
+      {"the temporary file taken away before its commit",
+       [](FaultFileSystem& files, MemoryFileSystem& memory) {
+         files.beforeEachCall([&](Call call) {
+           if (call == Call::kCommit && files.calls(Call::kCommit) == 0) {
+             memory.takeAway("WriteEasy.txt.4242.tmp");
+           }
+         });
+       },
+       kRedraws,
+       "Tabla nu a putut fi salvata in WriteEasy.txt: No such file or "
+       "directory.\n" +
+           kAgain,
+       true, kExitPlayed},
+      // As under a umask of 0477: the file the last save made vouches.
+      {"new files unreadable to their owner",
+       [](FaultFileSystem&, MemoryFileSystem& memory) {
+         memory.makeNewFilesUnreadable();
+       },
+       kRedraws, "", true, kExitPlayed},
       {"the step file can't be read back",
-       [](MemoryFileSystem& files) { files.failFrom(Call::kRead, 1); },
-       kRedraws, "", kExitNotSaved},
+       [](FaultFileSystem& files, MemoryFileSystem&) {
+         files.failFrom(Call::kRead, 1, Failure::kOther, "Input/output error");
+       },
+       kRedraws,
+       "WriteEasy.txt nu a putut fi citit inapoi: Input/output error.\n", true,
+       kExitNotSaved},
+      {"another game replaces the step file as the game ends",
+       [](FaultFileSystem& files, MemoryFileSystem& memory) {
+         files.beforeEachCall([&](Call call) {
+           if (call == Call::kRead) memory.plantFile("WriteEasy.txt", "Bob");
+         });
+       },
+       kRedraws,
+       "WriteEasy.txt nu mai contine ultima tabla aratata: a fost inlocuit "
+       "de altcineva.\n",
+       false, kExitNotSaved},
       {"a temporary file that can't be removed",
-       [](MemoryFileSystem& files) {
-         files.failFrom(Call::kRename, 1);
-         files.failFrom(Call::kRemove, 1, Failure::kOther,
-                        "Operation not permitted");
+       [](FaultFileSystem& files, MemoryFileSystem& memory) {
+         files.failFrom(Call::kCommit, 1);
+         memory.refuseRemovals("Operation not permitted");
        },
        kRedraws,
        "Tabla nu a putut fi salvata in WriteEasy.txt: No space left on "
        "device; fisierul temporar WriteEasy.txt.4242.tmp a ramas, fiindca nu "
        "a putut fi sters: Operation not permitted. Tabla nu se mai salveaza "
        "pana la sfarsitul jocului.\n",
-       kExitNotSaved},
+       false, kExitNotSaved},
       {"failing before any board: nothing was shown to keep",
-       [](MemoryFileSystem& files) { files.failFrom(Call::kRename, 1); },
-       "Ana\n1\n", "", kExitPlayed},
+       [](FaultFileSystem& files, MemoryFileSystem&) {
+         files.failFrom(Call::kCommit, 1);
+       },
+       "Ana\n1\n", "", true, kExitPlayed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    MemoryFileSystem files;
-    c.arrange(files);
+    MemoryFileSystem healthy;
+    const std::string screen = play(c.replies, healthy).screen;
+    MemoryFileSystem memory;
+    FaultFileSystem files(memory);
+    c.arrange(files, memory);
     const Played played = play(c.replies, files);
-    if (c.replies == kRedraws) {
-      EXPECT_EQ(played.screen, screen);
-    }
+    EXPECT_EQ(played.screen, screen);
     EXPECT_EQ(played.errors, c.errors);
     EXPECT_EQ(played.status, c.status);
-    EXPECT_LE(files.names().size(), 3u) << "at most one temporary file";
-    if (c.status == kExitPlayed && c.replies == kRedraws) {
-      EXPECT_EQ(files.read("WriteEasy.txt"), testing::saved(board));
-    }
+    const std::vector<std::string> boards = testing::boardsShown(screen);
+    EXPECT_EQ(boards.empty() ? !memory.read("WriteEasy.txt")
+                             : memory.read("WriteEasy.txt") == boards.back(),
+              c.holdsLastBoard);
+    EXPECT_LE(memory.names().size(), 3u) << "at most one temporary file";
   }
 }
 
@@ -126,10 +175,11 @@ TEST(Play, WhatAFailingSaveShows) {
 TEST(Play, ADeclinedGameBehindSaysSo) {
   const std::string replies =
       "Ana\n1\n1\n" + testing::fillReplies(testing::blankedBoard(10)) + "2\n";
-  MemoryFileSystem files;
-  EXPECT_EQ(play(replies, files).status, kExitPlayed);
-  MemoryFileSystem failing;
-  failing.fail(Call::kRename, 11, 11);  // the last board's save
+  MemoryFileSystem healthy;
+  EXPECT_EQ(play(replies, healthy).status, kExitPlayed);
+  MemoryFileSystem memory;
+  FaultFileSystem failing(memory);
+  failing.fail(Call::kCommit, 11, 11);  // the last board's save
   const Played played = play(replies, failing);
   EXPECT_EQ(played.errors, kFailed);
   EXPECT_EQ(played.status, kExitNotSaved);
@@ -189,8 +239,9 @@ TEST(Play, AFailedStreamWinsOverAFailedSave) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    MemoryFileSystem files;
-    files.failFrom(Call::kRename, 1);
+    MemoryFileSystem memory;
+    FaultFileSystem files(memory);
+    files.failFrom(Call::kCommit, 1);
     std::ostringstream errors;
     EXPECT_EQ(playGame(c.in, c.out, errors, testing::kFixedClock, files),
               c.status);

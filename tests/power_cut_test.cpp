@@ -21,7 +21,8 @@ TEST(PowerCut, StepFileIsMissingOrAWholeBoardShown) {
   // started, redrawn, then input ends.
   const std::string replies =
       "Ana\n1\n1\n3\n2 1 1\n" + testing::fillReplies(board) + "1\n3\n3\n";
-  MemoryFileSystem files;
+  MemoryFileSystem memory;
+  FaultFileSystem files(memory);
   std::stringbuf in(replies);
   std::ostringstream screen;
   std::ostringstream errors;
@@ -31,7 +32,7 @@ TEST(PowerCut, StepFileIsMissingOrAWholeBoardShown) {
     const std::vector<std::string> boards = testing::boardsShown(screen.str());
     const std::set<std::string> shown(boards.begin(), boards.end());
     bool saved = false;
-    for (const MemoryFileSystem::Disk& disk : files.disksAfterCut()) {
+    for (const FaultFileSystem::Disk& disk : files.disksAfterCut()) {
       ++cuts;
       const auto stepFile = disk.find("WriteEasy.txt");
       if (stepFile == disk.end()) {
@@ -39,15 +40,17 @@ TEST(PowerCut, StepFileIsMissingOrAWholeBoardShown) {
         continue;
       }
       saved = true;
-      ASSERT_EQ(shown.count(std::string(stepFile->second)), 1u)
+      ASSERT_EQ(shown.count(stepFile->second), 1u)
           << "cut " << cuts << " left the step file as:\n"
           << stepFile->second;
-      int temporaries = 0;
-      for (const auto& [name, bytes] : disk) temporaries += name != "Ana";
-      ASSERT_LE(temporaries, 2) << "cut " << cuts;
+      int others = 0;
+      for (const auto& [name, bytes] : disk) {
+        others += name != "Ana" && name != "WriteEasy.txt";
+      }
+      ASSERT_LE(others, 1) << "cut " << cuts;
     }
   };
-  files.beforeEachCall([&](MemoryFileSystem::Call) { cut(); });
+  files.beforeEachCall([&](FaultFileSystem::Call) { cut(); });
   const int status = playGame(in, screen, errors, testing::kFixedClock, files);
   cut();
   EXPECT_EQ(status, kExitPlayed);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 #include "tests/test_helpers.hpp"
@@ -9,8 +10,12 @@
 namespace sudoku {
 namespace {
 
-using Call = MemoryFileSystem::Call;
+using Call = FaultFileSystem::Call;
 using Names = std::vector<std::string>;
+
+const std::string kFailed =
+    "Tabla nu a putut fi salvata in WriteEasy.txt: No space left on device.\n";
+const std::string kAgain = "Tabla se salveaza din nou in WriteEasy.txt.\n";
 
 TEST(StepFile, ReplacesTheWholeFileInItsFolder) {
   MemoryFileSystem files;
@@ -22,49 +27,83 @@ TEST(StepFile, ReplacesTheWholeFileInItsFolder) {
   ASSERT_TRUE(stepFile.replace("short"));
   EXPECT_EQ(files.read(stepFile.path()), "short");
   EXPECT_EQ(files.names(), (Names{"joc", "joc/WriteEasy.txt"}));
-  EXPECT_TRUE(stepFile.current());
+  EXPECT_TRUE(stepFile.holdsLastText());
   EXPECT_EQ(errors.str(), "");
 }
 
 // Five saves in a row with some of them failing: what standard error is
-// told, whether the file holds the last text, and what it holds.
+// told, and what the file holds.
 TEST(StepFile, TellsWhenSavingFailsAndWhenItWorksAgain) {
-  const std::string failed =
-      "Tabla nu a putut fi salvata in WriteEasy.txt: No space left on "
-      "device.\n";
-  const std::string again = "Tabla se salveaza din nou in WriteEasy.txt.\n";
   const struct {
     const char* name;
-    Call call;
-    int first, last;  // the calls that fail
+    std::function<void(FaultFileSystem&, MemoryFileSystem&)> arrange;
     std::string told;
-    bool current;
     const char* holds;
   } cases[] = {
-      {"every save fails to create", Call::kCreate, 1, 5, failed, false,
-       nullptr},
-      {"every save fails to write", Call::kWrite, 1, 5, failed, false, nullptr},
-      {"every save fails to close", Call::kClose, 1, 5, failed, false, nullptr},
-      {"every replace is refused", Call::kRename, 1, 5, failed, false, nullptr},
-      {"the first two fail", Call::kRename, 1, 2, failed + again, true, "5"},
-      {"the middle one fails", Call::kRename, 3, 3, failed + again, true, "5"},
-      {"the last one fails", Call::kRename, 5, 5, failed, false, "4"},
-      {"a removal refused alone changes nothing", Call::kRemove, 1, 5, "", true,
+      {"every save fails to create",
+       [](FaultFileSystem& files, MemoryFileSystem&) {
+         files.failFrom(Call::kCreate, 1);
+       },
+       kFailed, nullptr},
+      {"every save fails to write",
+       [](FaultFileSystem& files, MemoryFileSystem&) {
+         files.failFrom(Call::kWrite, 1);
+       },
+       kFailed, nullptr},
+      {"every commit fails",
+       [](FaultFileSystem& files, MemoryFileSystem&) {
+         files.failFrom(Call::kCommit, 1);
+       },
+       kFailed, nullptr},
+      {"the first two fail",
+       [](FaultFileSystem& files, MemoryFileSystem&) {
+         files.fail(Call::kCommit, 1, 2);
+       },
+       kFailed + kAgain, "5"},
+      {"the middle one fails",
+       [](FaultFileSystem& files, MemoryFileSystem&) {
+         files.fail(Call::kCommit, 3, 3);
+       },
+       kFailed + kAgain, "5"},
+      {"the last one fails",
+       [](FaultFileSystem& files, MemoryFileSystem&) {
+         files.fail(Call::kCommit, 5, 5);
+       },
+       kFailed, "4"},
+      {"a removal refused alone changes nothing",
+       [](FaultFileSystem&, MemoryFileSystem& memory) {
+         memory.refuseRemovals("Operation not permitted");
+       },
+       "", "5"},
+      // Its removal finds the name gone, which is all a removal wants: the
+      // next save goes on as ever.
+      {"another program takes the temporary file away before its commit",
+       [](FaultFileSystem& files, MemoryFileSystem& memory) {
+         files.beforeEachCall([&](Call call) {
+           if (call == Call::kCommit && files.calls(Call::kCommit) == 0) {
+             memory.takeAway("WriteEasy.txt.4242.tmp");
+           }
+         });
+       },
+       "Tabla nu a putut fi salvata in WriteEasy.txt: No such file or "
+       "directory.\n" +
+           kAgain,
        "5"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    MemoryFileSystem files;
+    MemoryFileSystem memory;
+    FaultFileSystem files(memory);
+    c.arrange(files, memory);
     std::ostringstream errors;
     StepFile stepFile(files, errors);
-    files.fail(c.call, c.first, c.last);
     for (const char* text : {"1", "2", "3", "4", "5"}) {
       (void)stepFile.replace(text);
     }
     EXPECT_EQ(errors.str(), c.told);
-    EXPECT_EQ(stepFile.current(), c.current);
-    EXPECT_EQ(files.read("WriteEasy.txt"),
+    EXPECT_EQ(memory.read("WriteEasy.txt"),
               c.holds ? std::optional<std::string>(c.holds) : std::nullopt);
+    EXPECT_EQ(memory.names().size(), c.holds ? 1u : 0u);
   }
 }
 
@@ -72,7 +111,7 @@ TEST(StepFile, TellsWhenSavingFailsAndWhenItWorksAgain) {
 // whose temporary file can't be removed (the first, or one after earlier
 // failures) leaves it, says which and why, and no save after it makes
 // another. At the end of the game it is removed if the folder allows it by
-// then, and that is said too.
+// then, and that is said too; the removal is tried once then, and no more.
 TEST(StepFile, LeavesAtMostOneTemporaryFile) {
   const std::string failed =
       "Tabla nu a putut fi salvata in WriteEasy.txt: No space left on device";
@@ -97,23 +136,192 @@ TEST(StepFile, LeavesAtMostOneTemporaryFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    MemoryFileSystem files;
-    files.plantFile("WriteEasy.txt", "vechi");
-    files.failFrom(Call::kRename, 1);
-    files.fail(Call::kRemove, c.firstRefusedRemoval,
-               c.firstRefusedRemoval + (c.allowedAtTheEnd ? 0 : 100),
-               Failure::kOther, "Operation not permitted");
+    MemoryFileSystem memory;
+    memory.plantFile("WriteEasy.txt", "vechi");
+    FaultFileSystem files(memory);
+    files.failFrom(Call::kCommit, 1);
+    files.beforeEachCall([&](Call call) {
+      if (call == Call::kDiscard &&
+          files.calls(Call::kDiscard) + 1 == c.firstRefusedRemoval) {
+        memory.refuseRemovals("Operation not permitted");
+      }
+    });
     std::ostringstream errors;
     StepFile stepFile(files, errors);
     for (int save = 0; save < 6; ++save) EXPECT_FALSE(stepFile.replace("nou"));
     EXPECT_EQ(files.created().size(), static_cast<std::size_t>(c.creates));
-    EXPECT_EQ(files.names(),
+    EXPECT_EQ(memory.names(),
               (Names{"WriteEasy.txt", "WriteEasy.txt.4242.tmp"}));
+    if (c.allowedAtTheEnd) memory.refuseRemovals("");
+    const int removals = files.calls(Call::kDiscard);
     stepFile.finish();
+    EXPECT_EQ(files.calls(Call::kDiscard), removals + 1);
     EXPECT_EQ(errors.str(), c.told);
-    EXPECT_EQ(files.names().size(), c.allowedAtTheEnd ? 1u : 2u);
-    EXPECT_EQ(files.read("WriteEasy.txt"), "vechi");
-    EXPECT_EQ(files.openFiles(), 0u);
+    EXPECT_EQ(memory.names().size(), c.allowedAtTheEnd ? 1u : 2u);
+    EXPECT_EQ(memory.read("WriteEasy.txt"), "vechi");
+    EXPECT_EQ(memory.openFiles(), 0u);
+    EXPECT_EQ(files.temporaryFiles(), 0u);
+  }
+}
+
+// Whether the file holds the last text, and what is told when it does not:
+// read back where it can be; where the read is denied, the file the last
+// save made, unchanged under the name, vouches for it; a failed save told
+// already is not told twice.
+TEST(StepFile, HoldsLastTextOrSaysWhyNot) {
+  const std::string behind =
+      "WriteEasy.txt nu mai contine ultima tabla aratata: a fost ";
+  const auto deny = [](FaultFileSystem& files) {
+    files.failFrom(Call::kRead, 1, Failure::kDenied,
+                   "The process cannot access the file because it is being "
+                   "used by another process");
+  };
+  const struct {
+    const char* name;
+    std::function<void(FaultFileSystem&, MemoryFileSystem&)> arrange;
+    std::vector<const char*> texts;  // saved in turn
+    std::function<void(FaultFileSystem&, MemoryFileSystem&)> atTheEnd;
+    bool holds;
+    std::string told;
+  } cases[] = {
+      {"nothing shown", {}, {}, {}, true, ""},
+      {"the file as saved", {}, {"1", "2"}, {}, true, ""},
+      {"new files unreadable to their owner",
+       [](FaultFileSystem&, MemoryFileSystem& memory) {
+         memory.makeNewFilesUnreadable();
+       },
+       {"1", "2"},
+       {},
+       true,
+       ""},
+      {"held by another program",
+       {},
+       {"1", "2"},
+       [&](FaultFileSystem& files, MemoryFileSystem&) { deny(files); },
+       true,
+       ""},
+      {"a copy put in its place",
+       {},
+       {"1", "2"},
+       [](FaultFileSystem&, MemoryFileSystem& memory) {
+         memory.plantFile("WriteEasy.txt", "2");
+       },
+       true,
+       ""},
+      {"removed by another program",
+       {},
+       {"1", "2"},
+       [](FaultFileSystem&, MemoryFileSystem& memory) {
+         memory.takeAway("WriteEasy.txt");
+       },
+       false,
+       behind + "sters de altcineva.\n"},
+      {"replaced by another program",
+       {},
+       {"1", "2"},
+       [](FaultFileSystem&, MemoryFileSystem& memory) {
+         memory.plantFile("WriteEasy.txt", "3");
+       },
+       false,
+       behind + "inlocuit de altcineva.\n"},
+      {"replaced by a folder",
+       {},
+       {"1", "2"},
+       [](FaultFileSystem&, MemoryFileSystem& memory) {
+         memory.takeAway("WriteEasy.txt");
+         memory.plantFolder("WriteEasy.txt");
+       },
+       false,
+       behind + "inlocuit de altcineva.\n"},
+      {"replaced by a link",
+       {},
+       {"1", "2"},
+       [](FaultFileSystem&, MemoryFileSystem& memory) {
+         memory.plant("WriteEasy.txt", {MemoryFileSystem::Kind::kLink});
+       },
+       false,
+       behind + "inlocuit de altcineva.\n"},
+      {"a copy put in its place, held",
+       {},
+       {"1", "2"},
+       [&](FaultFileSystem& files, MemoryFileSystem& memory) {
+         memory.plantFile("WriteEasy.txt", "2");
+         deny(files);
+       },
+       false,
+       behind + "inlocuit de altcineva.\n"},
+      {"changed in place",
+       {},
+       {"1", "2"},
+       [](FaultFileSystem&, MemoryFileSystem& memory) {
+         memory.changeInPlace("WriteEasy.txt", "3");
+       },
+       false,
+       behind + "schimbat de altcineva.\n"},
+      {"changed in place, held",
+       {},
+       {"1", "2"},
+       [&](FaultFileSystem& files, MemoryFileSystem& memory) {
+         memory.changeInPlace("WriteEasy.txt", "3");
+         deny(files);
+       },
+       false,
+       behind + "schimbat de altcineva.\n"},
+      {"a read that fails",
+       {},
+       {"1", "2"},
+       [](FaultFileSystem& files, MemoryFileSystem&) {
+         files.failFrom(Call::kRead, 1, Failure::kOther, "Input/output error");
+       },
+       false,
+       "WriteEasy.txt nu a putut fi citit inapoi: Input/output error.\n"},
+      {"held, and its name can't be looked up",
+       {},
+       {"1", "2"},
+       [&](FaultFileSystem& files, MemoryFileSystem&) {
+         deny(files);
+         files.failFrom(Call::kLookUp, 1, Failure::kOther,
+                        "Input/output error");
+       },
+       false,
+       "WriteEasy.txt nu a putut fi citit inapoi: The process cannot access "
+       "the file because it is being used by another process.\n"},
+      {"the last save failed",
+       [](FaultFileSystem& files, MemoryFileSystem&) {
+         files.fail(Call::kCommit, 2, 2);
+       },
+       {"1", "2"},
+       {},
+       false,
+       kFailed},
+      {"the last save failed, of the text the file holds",
+       [](FaultFileSystem& files, MemoryFileSystem&) {
+         files.fail(Call::kCommit, 2, 2);
+       },
+       {"1", "1"},
+       {},
+       true,
+       kFailed},
+      {"every save failed",
+       [](FaultFileSystem& files, MemoryFileSystem&) {
+         files.failFrom(Call::kCommit, 1);
+       },
+       {"1"},
+       {},
+       false,
+       kFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem memory;
+    FaultFileSystem files(memory);
+    if (c.arrange) c.arrange(files, memory);
+    std::ostringstream errors;
+    StepFile stepFile(files, errors);
+    for (const char* text : c.texts) (void)stepFile.replace(text);
+    if (c.atTheEnd) c.atTheEnd(files, memory);
+    EXPECT_EQ(stepFile.holdsLastText(), c.holds);
+    EXPECT_EQ(errors.str(), c.told);
   }
 }
 

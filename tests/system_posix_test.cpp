@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -17,7 +19,6 @@ namespace sudoku {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::createAndClose;
 using testing::describe;
 using testing::kPlanted;
 using testing::listFolder;
@@ -47,7 +48,7 @@ TEST_F(Planting, NewFileIsCreatedOnlyUnderAFreeName) {
     const fs::path name = folder.path() / "Ana";
     planted.plant(name, outsideFile());
     const std::string before = describe(name);
-    const Status status = createAndClose(realFileSystem(), name);
+    const Status status = realFileSystem().createEmpty(name);
     EXPECT_EQ(status.failure(), Failure::kExists);
     EXPECT_EQ(describe(name), before);
     EXPECT_EQ(listFolder(folder.path()), Names{"Ana"});
@@ -69,7 +70,7 @@ TEST(FileSystem, NewFilesTakeTheUmask) {
     ScopedTempDir folder;
     const fs::path player = folder.path() / "Ana";
     const fs::path stepFile = folder.path() / "WriteEasy.txt";
-    EXPECT_TRUE(createAndClose(realFileSystem(), player).ok());
+    EXPECT_TRUE(realFileSystem().createEmpty(player).ok());
     EXPECT_TRUE(replaceFile(realFileSystem(), stepFile, "tabla").status.ok());
     EXPECT_EQ(permissions(player), c.mode);
     EXPECT_EQ(permissions(stepFile), c.mode);
@@ -154,38 +155,21 @@ TEST(FileSystem, SaveCutShortLeavesTheOldFile) {
 
 // The names a save falls back on when its first is taken can't be guessed:
 // they differ from one another, and from one run of the game to the next
-// (two processes that start alike here).
+// (two runs of a program that prints the names its saves would try).
 TEST(FileSystem, FallbackTemporaryNamesDifferFromRunToRun) {
-  const auto namesOfAChild = [] {
-    int ends[2];
-    EXPECT_EQ(pipe(ends), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-      std::string names;
-      for (int attempt = 1; attempt <= 2; ++attempt) {
-        names +=
-            temporaryName(realFileSystem(), "WriteEasy.txt", attempt).string() +
-            "\n";
-      }
-      const bool sent = ::write(ends[1], names.data(), names.size()) ==
-                        static_cast<ssize_t>(names.size());
-      _exit(sent ? 0 : 1);
+  const auto namesOfARun = [] {
+    std::vector<std::string> names;
+    std::FILE* run = popen(SUDOKU_FALLBACK_NAMES, "r");
+    if (run == nullptr) return names;
+    char line[256];
+    while (std::fgets(line, sizeof line, run) != nullptr) {
+      names.emplace_back(line, std::strcspn(line, "\n"));
     }
-    close(ends[1]);
-    std::string names;
-    char buffer[256];
-    for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;) {
-      names.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(ends[0]);
-    waitpid(child, nullptr, 0);
-    std::vector<std::string> split;
-    std::istringstream lines(names);
-    for (std::string line; std::getline(lines, line);) split.push_back(line);
-    return split;
+    pclose(run);
+    return names;
   };
-  const std::vector<std::string> first = namesOfAChild();
-  const std::vector<std::string> second = namesOfAChild();
+  const std::vector<std::string> first = namesOfARun();
+  const std::vector<std::string> second = namesOfARun();
   ASSERT_EQ(first.size(), 2u);
   ASSERT_EQ(second.size(), 2u);
   const std::set<std::string> all = {first[0], first[1], second[0], second[1]};

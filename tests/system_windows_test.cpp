@@ -14,7 +14,6 @@ namespace sudoku {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::createAndClose;
 using testing::listFolder;
 using testing::readFile;
 using testing::ScopedTempDir;
@@ -24,13 +23,13 @@ TEST(FileSystem, NewFileIsCreatedOnlyUnderAFreeName) {
   ScopedTempDir folder;
   std::ofstream(folder.path() / "Ana") << "continut vechi";
   fs::create_directory(folder.path() / "Ion");
-  EXPECT_EQ(createAndClose(realFileSystem(), folder.path() / "Ana").failure(),
+  EXPECT_EQ(realFileSystem().createEmpty(folder.path() / "Ana").failure(),
             Failure::kExists);
-  EXPECT_EQ(createAndClose(realFileSystem(), folder.path() / "Ion").failure(),
+  EXPECT_EQ(realFileSystem().createEmpty(folder.path() / "Ion").failure(),
             Failure::kExists);
   EXPECT_EQ(readFile(folder.path() / "Ana"), "continut vechi");
   EXPECT_TRUE(fs::is_empty(folder.path() / "Ion"));
-  ASSERT_TRUE(createAndClose(realFileSystem(), folder.path() / "Maria").ok());
+  ASSERT_TRUE(realFileSystem().createEmpty(folder.path() / "Maria").ok());
   EXPECT_EQ(readFile(folder.path() / "Maria"), "");
 }
 

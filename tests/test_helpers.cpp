@@ -7,6 +7,17 @@
 
 #include "board/printout.hpp"
 
+namespace sudoku {
+
+std::ostream& operator<<(std::ostream& out, Failure failure) {
+  constexpr const char* kNames[] = {"kNone",   "kExists",      "kNotFound",
+                                    "kDenied", "kInterrupted", "kTryAgain",
+                                    "kOther"};
+  return out << kNames[static_cast<int>(failure)];
+}
+
+}  // namespace sudoku
+
 namespace sudoku::testing {
 
 Grid gridFromRows(const std::array<std::string_view, kGridSize>& rows) {
@@ -44,13 +55,6 @@ std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return "<missing>";
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-Status createAndClose(FileSystem& files, const std::filesystem::path& path) {
-  Handle handle = kNoHandle;
-  Status status = files.createNew(path, handle);
-  if (status.ok()) status = File(files, handle).close();
-  return status;
 }
 
 std::vector<std::string> listFolder(const std::filesystem::path& folder) {

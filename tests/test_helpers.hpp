@@ -12,7 +12,13 @@
 #include "game/console.hpp"
 #include "game/reader.hpp"
 #include "game/step_file.hpp"
-#include "platform/memory_file_system.hpp"
+#include "tests/fault_file_system.hpp"
+#include "tests/memory_file_system.hpp"
+
+namespace sudoku {
+// A failure's name, for the tests' messages.
+std::ostream& operator<<(std::ostream& out, Failure failure);
+}  // namespace sudoku
 
 namespace sudoku::testing {
 
@@ -39,10 +45,6 @@ class ScopedTempDir {
 
 // The whole contents of a file, or "<missing>" when it can't be read.
 std::string readFile(const std::filesystem::path& path);
-
-// Creates `path` through `files` as the player file is created, closing it
-// at once.
-Status createAndClose(FileSystem& files, const std::filesystem::path& path);
 
 // The names in `folder`, sorted.
 std::vector<std::string> listFolder(const std::filesystem::path& folder);

@@ -1,0 +1,447 @@
+// The contract of a file system, held by every one: the real one the game
+// ships on this platform and the one in memory that the other tests play on,
+// under POSIX rules and under Windows'. The same rows run over each, with
+// what POSIX rules expect and, where they differ, what Windows' rules expect
+// (and Wine's, where it does less than Windows), so that the file system in
+// memory can't drift from the real ones.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <iostream>
+#include <optional>
+
+#include "tests/test_folder.hpp"
+#include "tests/test_helpers.hpp"
+
+namespace sudoku::testing {
+namespace {
+
+constexpr std::string_view kText = "tabla noua";
+const std::string kTarget = "WriteEasy.txt";
+const std::string kTemporary = "WriteEasy.txt.1.tmp";
+
+struct Expected {
+  Failure failure;
+  std::string seen;  // what the row looked at after the call
+};
+
+struct Row {
+  const char* name;
+  std::function<Status(TestFolder&, std::string& seen)> act;
+  Expected posix;
+  std::optional<Expected> windows =
+      std::nullopt;  // where Windows' rules differ
+  std::optional<Expected> wine =
+      std::nullopt;  // where Wine does less than Windows
+};
+
+// Everything in the folder, as "name=what" for each name.
+std::string listing(const TestFolder& folder) {
+  std::string text;
+  for (const std::string& name : folder.names()) {
+    text += (text.empty() ? "" : "; ") + name + "=" + folder.look(name);
+  }
+  return text;
+}
+
+// The names in the folder, without a look at what they hold.
+std::string names(const TestFolder& folder) {
+  std::string text;
+  for (const std::string& name : folder.names()) {
+    text += (text.empty() ? "" : "; ") + name;
+  }
+  return text;
+}
+
+std::string describe(const FileIdentity& identity) {
+  if (!identity.regular) return "not regular";
+  return "regular, " + std::to_string(identity.size) + " bytes";
+}
+
+// A temporary file for the step file, holding kText, synced.
+Status writeTemporary(TestFolder& folder,
+                      std::unique_ptr<TemporaryFile>& file) {
+  Status status = folder.files().createTemporary(folder.path(kTemporary),
+                                                 folder.path(kTarget), file);
+  std::size_t written = 0;
+  if (status.ok()) status = file->write(kText, written);
+  if (status.ok() && written != kText.size()) {
+    status = Status(Failure::kOther, "a partial write");
+  }
+  if (status.ok()) status = file->sync();
+  return status;
+}
+
+// Writes a temporary file, calls `then` on it, discards it if `then` left
+// it, and shows the folder after that.
+Status withTemporary(TestFolder& folder, std::string& seen,
+                     const std::function<Status(TemporaryFile&)>& then) {
+  std::unique_ptr<TemporaryFile> file;
+  Status status = writeTemporary(folder, file);
+  if (!status.ok()) return status;
+  status = then(*file);
+  if (!status.ok()) {
+    const Status discarded = file->discard();
+    seen = discarded.ok() ? "" : "not discarded: " + discarded.reason() + "; ";
+  }
+  seen += listing(folder);
+  return status;
+}
+
+Status commitOver(TestFolder& folder, std::string& seen, Thing thing) {
+  folder.plant(kTarget, thing, "vechi");
+  return withTemporary(folder, seen,
+                       [](TemporaryFile& file) { return file.commit(); });
+}
+
+Status readTarget(TestFolder& folder, std::string& seen) {
+  return folder.files().readSmallFile(folder.path(kTarget), kText.size(), seen);
+}
+
+Status readPlanted(TestFolder& folder, std::string& seen, Thing thing,
+                   const std::string& contents = std::string(kText)) {
+  folder.plant(kTarget, thing, contents);
+  return readTarget(folder, seen);
+}
+
+Status identifyTarget(TestFolder& folder, std::string& seen) {
+  FileIdentity identity;
+  Status status = folder.files().identify(folder.path(kTarget), identity);
+  if (status.ok()) seen = describe(identity);
+  return status;
+}
+
+Status identifyPlanted(TestFolder& folder, std::string& seen, Thing thing) {
+  folder.plant(kTarget, thing, std::string(kText));
+  return identifyTarget(folder, seen);
+}
+
+using Factory = std::unique_ptr<TestFolder> (*)();
+std::unique_ptr<TestFolder> memoryPosix() { return memoryFolder(false); }
+std::unique_ptr<TestFolder> memoryWindows() { return memoryFolder(true); }
+
+class FileSystemContract : public ::testing::TestWithParam<Factory> {
+ protected:
+  void run(const std::vector<Row>& rows) {
+    for (const Row& row : rows) {
+      const std::unique_ptr<TestFolder> folder = GetParam()();
+      SCOPED_TRACE(folder->name() + ": " + row.name);
+      const Expected* expected = &row.posix;
+      if (folder->windowsRules() && row.windows) expected = &*row.windows;
+      if (folder->underWine() && row.wine) expected = &*row.wine;
+      std::string seen;
+      Status status;
+      try {
+        folder->asOwner([&] { status = row.act(*folder, seen); });
+      } catch (const NotHere& notHere) {
+        std::cout << "not run on " << folder->name() << ": " << row.name << ": "
+                  << notHere.why << "\n";
+        continue;
+      }
+      EXPECT_EQ(status.failure(), expected->failure) << status.reason();
+      EXPECT_EQ(seen, expected->seen);
+    }
+  }
+};
+
+TEST_P(FileSystemContract, CreateEmpty) {
+  const auto over = [](Thing thing) {
+    return [thing](TestFolder& folder, std::string& seen) {
+      folder.plant("Ana", thing, "scor");
+      const Status status = folder.files().createEmpty(folder.path("Ana"));
+      seen = listing(folder);
+      return status;
+    };
+  };
+  run({
+      {"under a free name",
+       [](TestFolder& folder, std::string& seen) {
+         const Status status = folder.files().createEmpty(folder.path("Ana"));
+         seen = listing(folder);
+         return status;
+       },
+       {Failure::kNone, "Ana=file "}},
+      {"over a file", over(Thing::kFile), {Failure::kExists, "Ana=file scor"}},
+      {"over a folder", over(Thing::kFolder), {Failure::kExists, "Ana=folder"}},
+      {"over a link to a file",
+       over(Thing::kLinkToFile),
+       {Failure::kExists, "Ana=link"}},
+      {"over a dangling link",
+       over(Thing::kDanglingLink),
+       {Failure::kExists, "Ana=link"}},
+      {"over a FIFO", over(Thing::kFifo), {Failure::kExists, "Ana=fifo"}},
+      {"in a folder that is not there",
+       [](TestFolder& folder, std::string& seen) {
+         const Status status =
+             folder.files().createEmpty(folder.path("joc") / "Ana");
+         seen = listing(folder);
+         return status;
+       },
+       {Failure::kNotFound, ""}},
+      {"under a name of 256 bytes",
+       [](TestFolder& folder, std::string& seen) {
+         const Status status =
+             folder.files().createEmpty(folder.path(std::string(256, 'a')));
+         seen = listing(folder);
+         return status;
+       },
+       {Failure::kOther, ""},
+       std::nullopt,
+       Expected{Failure::kNotFound, ""}},
+      {"under a name taken in another case",
+       [](TestFolder& folder, std::string& seen) {
+         folder.plant("Ana", Thing::kFile, "scor");
+         const Status status = folder.files().createEmpty(folder.path("aNA"));
+         seen = listing(folder);
+         return status;
+       },
+       {Failure::kNone, "Ana=file scor; aNA=file "},
+       Expected{Failure::kExists, "Ana=file scor"}},
+  });
+}
+
+TEST_P(FileSystemContract, TemporaryFile) {
+  const auto commit = [](TemporaryFile& file) { return file.commit(); };
+  const std::string saved = kTarget + "=file " + std::string(kText);
+  run({
+      {"committed where nothing stands",
+       [&](TestFolder& folder, std::string& seen) {
+         return withTemporary(folder, seen, commit);
+       },
+       {Failure::kNone, saved}},
+      {"committed over a file",
+       [](TestFolder& folder, std::string& seen) {
+         return commitOver(folder, seen, Thing::kFile);
+       },
+       {Failure::kNone, saved}},
+      // The link is replaced, never written through.
+      {"committed over a link",
+       [](TestFolder& folder, std::string& seen) {
+         return commitOver(folder, seen, Thing::kLinkToFile);
+       },
+       {Failure::kNone, saved}},
+      {"committed over a folder",
+       [](TestFolder& folder, std::string& seen) {
+         return commitOver(folder, seen, Thing::kFolder);
+       },
+       {Failure::kOther, kTarget + "=folder"},
+       Expected{Failure::kDenied, kTarget + "=folder"}},
+      {"committed over a read-only file",
+       [](TestFolder& folder, std::string& seen) {
+         return commitOver(folder, seen, Thing::kReadOnlyFile);
+       },
+       {Failure::kNone, saved},
+       Expected{Failure::kDenied, kTarget + "=file vechi"},
+       Expected{Failure::kNone, saved}},
+      {"committed after another program took it away",
+       [](TestFolder& folder, std::string& seen) {
+         return withTemporary(folder, seen, [&](TemporaryFile& file) {
+           folder.takeAway(kTemporary);
+           return file.commit();
+         });
+       },
+       {Failure::kNotFound, ""},
+       Expected{Failure::kDenied, ""},
+       Expected{Failure::kNone, saved}},
+      {"discarded",
+       [](TestFolder& folder, std::string& seen) {
+         folder.plant(kTarget, Thing::kFile, "vechi");
+         return withTemporary(
+             folder, seen, [](TemporaryFile& file) { return file.discard(); });
+       },
+       {Failure::kNone, kTarget + "=file vechi"}},
+      // Another program took it away: the name is gone, as a removal wants.
+      {"discarded after another program took it away",
+       [](TestFolder& folder, std::string& seen) {
+         return withTemporary(folder, seen, [&](TemporaryFile& file) {
+           folder.takeAway(kTemporary);
+           return file.discard();
+         });
+       },
+       {Failure::kNone, ""}},
+      {"destroyed before a commit or a discard",
+       [](TestFolder& folder, std::string& seen) {
+         std::unique_ptr<TemporaryFile> file;
+         const Status status = writeTemporary(folder, file);
+         file.reset();
+         seen = listing(folder);
+         return status;
+       },
+       {Failure::kNone, ""}},
+      // A removal that failed is tried again only when its owner asks:
+      // destroyed once the folder allows removals again, the file stays.
+      {"destroyed after a removal the folder refused",
+       [](TestFolder& folder, std::string& seen) {
+         std::unique_ptr<TemporaryFile> file;
+         Status status = writeTemporary(folder, file);
+         folder.refuseRemovals(true);
+         if (status.ok()) status = file->discard();
+         folder.refuseRemovals(false);
+         file.reset();
+         seen = listing(folder);
+         return status;
+       },
+       {Failure::kDenied, kTemporary + "=file " + std::string(kText)}},
+      {"made while another lives",
+       [](TestFolder& folder, std::string& seen) {
+         std::unique_ptr<TemporaryFile> first;
+         std::unique_ptr<TemporaryFile> second;
+         Status status = writeTemporary(folder, first);
+         if (status.ok()) {
+           status = folder.files().createTemporary(
+               folder.path("b.tmp"), folder.path(kTarget), second);
+         }
+         seen = names(folder);
+         return status;
+       },
+       {Failure::kOther, kTemporary}},
+      {"known by its identity under the target after the commit",
+       [](TestFolder& folder, std::string& seen) {
+         std::unique_ptr<TemporaryFile> file;
+         FileIdentity before;
+         FileIdentity after;
+         Status status = writeTemporary(folder, file);
+         if (status.ok()) status = file->identify(before);
+         if (status.ok()) status = file->commit();
+         if (status.ok()) {
+           status = folder.files().identify(folder.path(kTarget), after);
+         }
+         seen =
+             describe(after) + (before == after ? ", the same" : ", another");
+         return status;
+       },
+       {Failure::kNone, "regular, 10 bytes, the same"}},
+  });
+}
+
+TEST_P(FileSystemContract, ReadSmallFile) {
+  const std::string text(kText);
+  run({
+      {"nothing there", readTarget, {Failure::kNotFound, ""}},
+      {"a file of the size asked",
+       [](TestFolder& folder, std::string& seen) {
+         return readPlanted(folder, seen, Thing::kFile);
+       },
+       {Failure::kNone, text}},
+      {"a shorter file",
+       [](TestFolder& folder, std::string& seen) {
+         return readPlanted(folder, seen, Thing::kFile, "tabla");
+       },
+       {Failure::kNone, "tabla"}},
+      {"a larger file",
+       [&](TestFolder& folder, std::string& seen) {
+         return readPlanted(folder, seen, Thing::kFile, text + "!");
+       },
+       {Failure::kOther, ""}},
+      {"a link to a file",
+       [](TestFolder& folder, std::string& seen) {
+         return readPlanted(folder, seen, Thing::kLinkToFile);
+       },
+       {Failure::kOther, ""}},
+      // Refused at once: a wait for a writer would hold the game.
+      {"a FIFO",
+       [](TestFolder& folder, std::string& seen) {
+         return readPlanted(folder, seen, Thing::kFifo);
+       },
+       {Failure::kOther, ""}},
+      {"a folder",
+       [](TestFolder& folder, std::string& seen) {
+         return readPlanted(folder, seen, Thing::kFolder);
+       },
+       {Failure::kOther, ""},
+       Expected{Failure::kDenied, ""}},
+      {"a file its owner may not read",
+       [](TestFolder& folder, std::string& seen) {
+         return readPlanted(folder, seen, Thing::kUnreadableFile);
+       },
+       {Failure::kDenied, ""}},
+      {"a file another program holds for a moment",
+       [](TestFolder& folder, std::string& seen) {
+         folder.plant(kTarget, Thing::kFile, std::string(kText));
+         folder.holdFor(kTarget, 100);
+         return readTarget(folder, seen);
+       },
+       {Failure::kNone, text}},
+      {"a file another program holds throughout",
+       [](TestFolder& folder, std::string& seen) {
+         folder.plant(kTarget, Thing::kFile, std::string(kText));
+         folder.holdFor(kTarget, 1500);
+         const auto started = std::chrono::steady_clock::now();
+         const Status status = readTarget(folder, seen);
+         const auto waited = std::chrono::steady_clock::now() - started;
+         if (waited < std::chrono::milliseconds(250)) seen += "not waited for";
+         return status;
+       },
+       {Failure::kDenied, ""}},
+  });
+}
+
+TEST_P(FileSystemContract, Identify) {
+  const auto of = [](Thing thing) {
+    return [thing](TestFolder& folder, std::string& seen) {
+      return identifyPlanted(folder, seen, thing);
+    };
+  };
+  run({
+      {"nothing there", identifyTarget, {Failure::kNotFound, ""}},
+      {"a file", of(Thing::kFile), {Failure::kNone, "regular, 10 bytes"}},
+      {"a folder", of(Thing::kFolder), {Failure::kNone, "not regular"}},
+      {"a link to a file",
+       of(Thing::kLinkToFile),
+       {Failure::kNone, "not regular"}},
+      {"a FIFO", of(Thing::kFifo), {Failure::kNone, "not regular"}},
+      {"a file its owner may not read",
+       of(Thing::kUnreadableFile),
+       {Failure::kNone, "regular, 10 bytes"}},
+      {"a file another program holds",
+       [](TestFolder& folder, std::string& seen) {
+         folder.plant(kTarget, Thing::kFile, std::string(kText));
+         folder.holdFor(kTarget, 500);
+         return identifyTarget(folder, seen);
+       },
+       {Failure::kNone, "regular, 10 bytes"}},
+  });
+}
+
+TEST_P(FileSystemContract, NamesTyped) {
+  const auto converted = [](const std::string& typed) {
+    return [typed](TestFolder& folder, std::string& seen) {
+      try {
+        seen = folder.files().pathFromConsole(typed).empty() ? "no name"
+                                                             : "a name";
+      } catch (const std::filesystem::filesystem_error&) {
+        throw NotHere{"this build's paths are UTF-16, not bytes"};
+      }
+      return Status();
+    };
+  };
+  run({
+      {"letters", converted("Ana Maria"), {Failure::kNone, "a name"}},
+      // Windows names are Unicode: bytes that are not UTF-8 name no file,
+      // never one with a replacement character.
+      {"bytes that are not UTF-8",
+       converted("An\xff"),
+       {Failure::kNone, "a name"},
+       Expected{Failure::kNone, "no name"}},
+      {"a UTF-8 sequence cut short",
+       converted("An\xc8"),
+       {Failure::kNone, "a name"},
+       Expected{Failure::kNone, "no name"}},
+  });
+}
+
+std::string folderName(const ::testing::TestParamInfo<Factory>& param) {
+  constexpr const char* kNames[] = {"MemoryPosixRules", "MemoryWindowsRules",
+                                    "Real"};
+  return kNames[param.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, FileSystemContract,
+                         ::testing::Values(&memoryPosix, &memoryWindows,
+                                           &realFolder),
+                         folderName);
+
+}  // namespace
+}  // namespace sudoku::testing

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.hpp"
+
+namespace sudoku::testing {
+
+// What another program may put under a name in the game's folder.
+enum class Thing {
+  kFile,
+  kFolder,
+  kLinkToFile,  // a symbolic link to a file outside the folder
+  kDanglingLink,
+  kFifo,
+  kReadOnlyFile,
+  kUnreadableFile,  // a file its owner may not read
+};
+
+// Thrown where a folder can't hold or do what a test asks: the test goes on
+// without that case, and says why.
+struct NotHere {
+  std::string why;
+};
+
+// A folder of one file system, in memory or real, with what a test does
+// there beside the game's calls: plant what another program might, look at
+// what stands there, and change the folder's own rules.
+class TestFolder {
+ public:
+  virtual ~TestFolder() = default;
+
+  // Which file system this is, for the test's output.
+  virtual std::string name() const = 0;
+  virtual FileSystem& files() = 0;
+  // Whether names and replaces follow Windows' rules.
+  virtual bool windowsRules() const = 0;
+  // Whether this is the Windows file system as Wine gives it.
+  virtual bool underWine() const { return false; }
+
+  // The path the file system is given for `name` in the folder.
+  virtual std::filesystem::path path(const std::string& name) const = 0;
+  // Puts `thing` under `name`, a file holding `contents`; throws NotHere
+  // where the platform has no such thing or this process can't make it.
+  virtual void plant(const std::string& name, Thing thing,
+                     const std::string& contents) = 0;
+  // Takes away what stands under `name`, as another program would.
+  virtual void takeAway(const std::string& name) = 0;
+  // What stands under `name`: "missing", "folder", "link", "fifo", or
+  // "file " and its bytes.
+  virtual std::string look(const std::string& name) const = 0;
+  // The names in the folder, sorted.
+  virtual std::vector<std::string> names() const = 0;
+
+  // Makes the folder refuse removals, as an append-only one does, or allow
+  // them again; throws NotHere where it can't.
+  virtual void refuseRemovals(bool refuse) = 0;
+  // Holds `name` open as another program would, sharing nothing, for
+  // `milliseconds` from now; throws NotHere where programs don't hold files
+  // so (POSIX).
+  virtual void holdFor(const std::string& name, int milliseconds) = 0;
+  // Runs `act` as the folder's owner without a superuser's power over files:
+  // a file its owner may not read is then unreadable to root too.
+  virtual void asOwner(const std::function<void()>& act) { act(); }
+};
+
+// A folder of a new MemoryFileSystem, with POSIX or Windows rules.
+std::unique_ptr<TestFolder> memoryFolder(bool windowsRules);
+// A new temporary folder of the real file system, removed at the end.
+std::unique_ptr<TestFolder> realFolder();
+
+}  // namespace sudoku::testing

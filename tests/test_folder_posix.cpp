@@ -1,0 +1,147 @@
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "tests/test_folder.hpp"
+#include "tests/test_helpers.hpp"
+
+namespace sudoku::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The powers over files that root has and a file's owner has not: reading
+// and writing whatever the modes say, and searching any folder.
+constexpr unsigned kOverFiles =
+    (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+
+// Sets or clears the append-only flag of `folder`, as chattr does.
+bool setAppendOnly(const fs::path& folder, bool on) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+    done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  close(fd);
+  return done;
+}
+
+class RealFolder final : public TestFolder {
+ public:
+  RealFolder() { std::ofstream(outside_.path() / "file") << "al altcuiva"; }
+  ~RealFolder() override { setAppendOnly(folder_.path(), false); }
+
+  std::string name() const override { return "the real file system"; }
+  FileSystem& files() override { return realFileSystem(); }
+  bool windowsRules() const override { return false; }
+  fs::path path(const std::string& name) const override {
+    return folder_.path() / name;
+  }
+
+  void plant(const std::string& name, Thing thing,
+             const std::string& contents) override {
+    const fs::path at = path(name);
+    switch (thing) {
+      case Thing::kFile:
+      case Thing::kReadOnlyFile:
+      case Thing::kUnreadableFile:
+        std::ofstream(at, std::ios::binary) << contents;
+        if (thing == Thing::kReadOnlyFile) chmod(at.c_str(), 0444);
+        if (thing == Thing::kUnreadableFile) chmod(at.c_str(), 0200);
+        break;
+      case Thing::kFolder:
+        fs::create_directory(at);
+        break;
+      case Thing::kLinkToFile:
+        fs::create_symlink(outside_.path() / "file", at);
+        break;
+      case Thing::kDanglingLink:
+        fs::create_symlink(outside_.path() / "absent", at);
+        break;
+      case Thing::kFifo:
+        if (mkfifo(at.c_str(), 0600) != 0) throw NotHere{std::strerror(errno)};
+        break;
+    }
+  }
+
+  void takeAway(const std::string& name) override { fs::remove(path(name)); }
+
+  std::string look(const std::string& name) const override {
+    const fs::file_status status = fs::symlink_status(path(name));
+    switch (status.type()) {
+      case fs::file_type::not_found:
+        return "missing";
+      case fs::file_type::directory:
+        return "folder";
+      case fs::file_type::symlink:
+        return "link";
+      case fs::file_type::fifo:
+        return "fifo";
+      default:
+        break;
+    }
+    return "file " + readFile(path(name));
+  }
+
+  std::vector<std::string> names() const override {
+    return listFolder(folder_.path());
+  }
+
+  void refuseRemovals(bool refuse) override {
+    if (!setAppendOnly(folder_.path(), refuse)) {
+      throw NotHere{std::string("an append-only folder: ") +
+                    std::strerror(errno)};
+    }
+  }
+
+  void holdFor(const std::string&, int) override {
+    throw NotHere{"POSIX programs do not hold files against others"};
+  }
+
+  // Root's powers over files are left out of this thread's effective set for
+  // `act`, and put back however it ends; a user has none to leave out.
+  void asOwner(const std::function<void()>& act) override {
+    struct Powers {
+      Powers() {
+        known = syscall(SYS_capget, &header, data) == 0;
+        before = data[0].effective;
+        data[0].effective &= ~kOverFiles;
+        dropped = known && syscall(SYS_capset, &header, data) == 0;
+      }
+      ~Powers() {
+        if (!dropped) return;
+        data[0].effective = before;
+        (void)syscall(SYS_capset, &header, data);
+      }
+      __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+      __user_cap_data_struct data[2]{};
+      unsigned before = 0;
+      bool known = false;
+      bool dropped = false;
+    } leftOut;
+    act();
+  }
+
+ private:
+  ScopedTempDir folder_;
+  ScopedTempDir outside_;
+};
+
+}  // namespace
+
+std::unique_ptr<TestFolder> realFolder() {
+  return std::make_unique<RealFolder>();
+}
+
+}  // namespace sudoku::testing

@@ -1,0 +1,117 @@
+#include <windows.h>
+
+#include <fstream>
+#include <thread>
+
+#include "tests/test_folder.hpp"
+#include "tests/test_helpers.hpp"
+
+namespace sudoku::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool underWineNow() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr &&
+         GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+class RealFolder final : public TestFolder {
+ public:
+  RealFolder() { std::ofstream(outside_.path() / "file") << "al altcuiva"; }
+  // Every hold ends, and no read-only file keeps the folder from going.
+  ~RealFolder() override {
+    for (std::thread& holder : holders_) holder.join();
+    for (const auto& name : listFolder(folder_.path())) {
+      SetFileAttributesW(path(name).c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+  }
+
+  std::string name() const override { return "the real file system"; }
+  FileSystem& files() override { return realFileSystem(); }
+  bool windowsRules() const override { return true; }
+  bool underWine() const override { return underWineNow(); }
+  fs::path path(const std::string& name) const override {
+    return folder_.path() / fs::u8path(name);
+  }
+
+  void plant(const std::string& name, Thing thing,
+             const std::string& contents) override {
+    const fs::path at = path(name);
+    switch (thing) {
+      case Thing::kFile:
+      case Thing::kReadOnlyFile:
+        std::ofstream(at, std::ios::binary) << contents;
+        if (thing == Thing::kReadOnlyFile) {
+          SetFileAttributesW(at.c_str(), FILE_ATTRIBUTE_READONLY);
+        }
+        break;
+      case Thing::kFolder:
+        fs::create_directory(at);
+        break;
+      case Thing::kLinkToFile:
+      case Thing::kDanglingLink: {
+        // Wine says it made one and makes none; Windows asks a privilege.
+        const fs::path to =
+            outside_.path() / (thing == Thing::kLinkToFile ? "file" : "absent");
+        if (!CreateSymbolicLinkW(at.c_str(), to.c_str(), 0) ||
+            GetFileAttributesW(at.c_str()) == INVALID_FILE_ATTRIBUTES) {
+          throw NotHere{"no symbolic link can be made here"};
+        }
+        break;
+      }
+      case Thing::kFifo:
+        throw NotHere{"Windows has no FIFOs"};
+      case Thing::kUnreadableFile:
+        throw NotHere{"a file its owner may not read needs an ACL"};
+    }
+  }
+
+  void takeAway(const std::string& name) override {
+    SetFileAttributesW(path(name).c_str(), FILE_ATTRIBUTE_NORMAL);
+    fs::remove(path(name));
+  }
+
+  std::string look(const std::string& name) const override {
+    const DWORD attributes = GetFileAttributesW(path(name).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return "missing";
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return "link";
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return "folder";
+    return "file " + readFile(path(name));
+  }
+
+  std::vector<std::string> names() const override {
+    return listFolder(folder_.path());
+  }
+
+  void refuseRemovals(bool) override {
+    throw NotHere{"a folder that refuses removals needs an ACL"};
+  }
+
+  // Another thread stands for the other program: Windows' share modes hold
+  // between handles, whoever opened them.
+  void holdFor(const std::string& name, int milliseconds) override {
+    const HANDLE held =
+        CreateFileW(path(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (held == INVALID_HANDLE_VALUE) throw NotHere{"the file can't be held"};
+    holders_.emplace_back([held, milliseconds] {
+      Sleep(static_cast<DWORD>(milliseconds));
+      CloseHandle(held);
+    });
+  }
+
+ private:
+  ScopedTempDir folder_;
+  ScopedTempDir outside_;
+  std::vector<std::thread> holders_;
+};
+
+}  // namespace
+
+std::unique_ptr<TestFolder> realFolder() {
+  return std::make_unique<RealFolder>();
+}
+
+}  // namespace sudoku::testing
