@@ -2,7 +2,9 @@
 # Runs a Windows program under Debian's Wine, headless and asking for nothing:
 # no Mono or Gecko add-on to download, no debug chatter. The prefix is
 # WINEPREFIX if set, else one made once in the system's temporary folder for
-# this user.
+# this user. With --fresh-server first, Wine's server for the prefix is
+# stopped and started anew by this run, so that a tracer of the run traces it
+# too.
 if [ -z "${WINEPREFIX:-}" ]; then
   WINEPREFIX="${TMPDIR:-/tmp}/sudoku-wine-$(id -u)"
   if [ ! -d "$WINEPREFIX" ]; then
@@ -12,6 +14,11 @@ if [ -z "${WINEPREFIX:-}" ]; then
     echo "wine.sh: $WINEPREFIX is not ours; set WINEPREFIX" >&2
     exit 125
   fi
+fi
+fresh=false
+if [ "${1:-}" = --fresh-server ]; then
+  fresh=true
+  shift
 fi
 WINEDLLOVERRIDES="mscoree,mshtml="
 WINEDEBUG=-all
@@ -34,6 +41,10 @@ fi
 # starting it fails quietly while one runs.
 for server in wineserver /usr/lib/wine/wineserver64 /usr/lib/wine/wineserver; do
   if command -v "$server" >/dev/null 2>&1; then
+    if $fresh; then
+      "$server" -k </dev/null >/dev/null 2>&1 || true
+      "$server" -w </dev/null >/dev/null 2>&1 || true
+    fi
     if "$server" -p5 </dev/null >/dev/null 2>&1; then
       "$wine" wineboot </dev/null >/dev/null 2>&1 || true
     fi

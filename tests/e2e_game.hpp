@@ -49,6 +49,20 @@ inline bool gameIsWindows() {
     if (::sudoku::testing::gameIsWindows()) GTEST_SKIP() << reason; \
   } while (false)
 
+// The Linux game run under strace, as the same process (strace -D), so that
+// its process number, and with it its first temporary name, is the one a
+// test knows. `options` are strace's own, for a shell: what to trace and to
+// inject, and on which paths (-P); "$(pwd -P)" is the game's folder and "$$"
+// the game's process number there. Nothing is traced to a file.
+inline std::vector<std::string> tracedGame(const std::string& options) {
+  return {"sh", "-c", "exec strace -D -qq -o /dev/null " + options + " \"$0\"",
+          gameCommand().front()};
+}
+
+// What a traced game needs in its process: a leak check does not work under
+// a tracer, and the sanitizers' build would end the game with it.
+inline void untracedLeaks() { setenv("ASAN_OPTIONS", "detect_leaks=0", 1); }
+
 // The line a game tells on standard error when the step file can't be saved,
 // with the system's `reason`.
 inline std::string saveFailedLine(const std::string& reason) {

@@ -5,10 +5,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <linux/fs.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -100,6 +103,14 @@ void playShortGame(Player& player) {
   player.send("3\n");
   player.expect(shown(player.board) + std::string(texts::kActions));
   player.scor = kStartScore;
+}
+
+// The first board as "Ana" at level 1, and one value put in.
+void playOneMove(Player& player) {
+  player.signIn("Ana");
+  player.chooseLevel(1);
+  const auto [line, column] = emptyCells(player.board).front();
+  player.add(line, column, startingGrid()[line][column], "2");
 }
 
 // A whole puzzle as "Ana" at level 1, with a detour, then no more.
@@ -316,6 +327,119 @@ TEST_F(Folder, AppendOnlyFolderLeavesOneTemporaryFile) {
   }
 }
 
+// What stands under the step file's name as the game ends decides its
+// status: the board it showed last, or a plain copy of it, gives 0; anything
+// else 3, with a line that says what the game found. A link or a FIFO is
+// never read through or waited on.
+TEST_F(Folder, WhatStandsUnderTheStepFileAsTheGameEnds) {
+  const std::string behind =
+      "WriteEasy.txt nu mai contine ultima tabla aratata: a fost ";
+  // Puts `text` in the step file's place as another program would: written
+  // beside it, then renamed over it.
+  const auto replaceWith = [this](const std::string& text) {
+    std::ofstream(game() / "copy", std::ios::binary) << text;
+    fs::rename(game() / "copy", stepFile());
+  };
+  const struct {
+    const char* name;
+    std::function<void(const std::string& board)> change;
+    std::string told;
+    bool posixOnly;  // a link or a FIFO, which Wine can't show the game
+  } cases[] = {
+      {"nothing changed", [](const std::string&) {}, "", false},
+      {"a plain copy", [&](const std::string& board) { replaceWith(board); },
+       "", false},
+      {"another board",
+       [&](const std::string& board) {
+         std::string other = board;
+         other[other.find(" 1 ")] = '9';
+         replaceWith(other);
+       },
+       behind + "inlocuit de altcineva.\n", false},
+      {"the board without its last line",
+       [&](const std::string& board) {
+         replaceWith(board.substr(0, board.rfind('\n')));
+       },
+       behind + "inlocuit de altcineva.\n", false},
+      {"the board and one byte more",
+       [&](const std::string& board) { replaceWith(board + "\n"); },
+       behind + "inlocuit de altcineva.\n", false},
+      {"the board written over in place",
+       [this](const std::string&) {
+         std::fstream file(stepFile(),
+                           std::ios::in | std::ios::out | std::ios::binary);
+         file.seekp(0);
+         file << "Pas vechi";
+       },
+       behind + "schimbat de altcineva.\n", false},
+      {"a link to a copy",
+       [this](const std::string& board) {
+         std::ofstream(game() / "copy", std::ios::binary) << board;
+         fs::remove(stepFile());
+         fs::create_symlink("copy", stepFile());
+       },
+       behind + "inlocuit de altcineva.\n", true},
+      {"a FIFO",
+       [this](const std::string&) {
+         fs::remove(stepFile());
+         ASSERT_EQ(mkfifo(stepFile().c_str(), 0600), 0);
+       },
+       behind + "inlocuit de altcineva.\n", true},
+      {"a folder",
+       [this](const std::string&) {
+         fs::remove(stepFile());
+         fs::create_directory(stepFile());
+       },
+       behind + "inlocuit de altcineva.\n", false},
+      {"nothing", [this](const std::string&) { fs::remove(stepFile()); },
+       behind + "sters de altcineva.\n", false},
+  };
+  for (const auto& c : cases) {
+    if (gameIsWindows() && c.posixOnly) continue;
+    SCOPED_TRACE(c.name);
+    fs::remove_all(game());
+    fs::create_directory(game());
+    Game process(game());
+    Player player(process, stepFile());
+    ASSERT_NO_THROW(playOneMove(player));
+    c.change(readFile(stepFile()));
+    process.closeInput();
+    EXPECT_EQ(process.readToEnd(), "");
+    EXPECT_EQ(process.wait(nullptr, std::chrono::seconds(5)),
+              c.told.empty() ? kExitPlayed : kExitNotSaved);
+    EXPECT_FALSE(process.timedOut()) << "the game waited at its end";
+    EXPECT_EQ(process.told(), c.told);
+    expectOutsideUntouched();
+  }
+}
+
+// A umask that takes the owner's read bit makes files that the game can't
+// read back: the file its last save made, still there unchanged, vouches
+// for it, and the game ends with 0 and says nothing. As root, the game runs
+// without root's power to read any file, as a user's game would.
+TEST_F(Folder, UmaskThatTakesTheOwnersReadBit) {
+  for (const mode_t mask : {0477, 0777}) {
+    SCOPED_TRACE(::testing::Message() << "umask " << std::oct << mask);
+    fs::remove_all(game());
+    fs::create_directory(game());
+    Game process(game(), [mask] {
+      umask(mask);
+      prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+      prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
+    });
+    Player player(process, stepFile(), /*stepFileWorks=*/false);
+    ASSERT_NO_THROW(playOneMove(player));
+    process.closeInput();
+    EXPECT_EQ(process.wait(), kExitPlayed);
+    EXPECT_EQ(process.told(), "");
+    EXPECT_EQ(permissions(stepFile()), 0666 & ~mask);
+    // Its owner may make it readable again, and so read it here.
+    fs::permissions(stepFile(), fs::perms::owner_read);
+    EXPECT_EQ(readFile(stepFile()), saved(player.board));
+    EXPECT_EQ(listFolder(game()), (Names{"Ana", "WriteEasy.txt"}));
+  }
+}
+
 // A program that opens each new temporary file for a moment, as virus
 // scanners and indexers on Windows do, beside a Windows game that redraws
 // for several seconds: no save is held up or left behind, and the step file
@@ -350,6 +474,34 @@ TEST_F(Folder, ScannerBesideTheWindowsGame) {
   scanner.wait();
   EXPECT_EQ(listFolder(game()), (Names{"Ana", "WriteEasy.txt"}));
   EXPECT_EQ(readStepFile(stepFile()), saved(player.board));
+}
+
+// Another program holds the step file, sharing nothing, as the Windows game
+// ends: for a moment, which the read-back waits out as a save does, or for
+// longer, when the file the last save made, known by its ID and size,
+// vouches for it. Either way the game ends with 0 and says nothing.
+TEST_F(Folder, StepFileHeldAsTheWindowsGameEnds) {
+  if (!gameIsWindows()) GTEST_SKIP() << "the holder is a Windows program";
+  for (const int milliseconds : {200, 2000}) {
+    SCOPED_TRACE(std::to_string(milliseconds) + " ms");
+    fs::remove_all(game());
+    fs::create_directory(game());
+    Game process(game());
+    Player player(process, stepFile());
+    ASSERT_NO_THROW(playOneMove(player));
+    std::vector<std::string> command = gameCommand();
+    command.back() =
+        (fs::path(command.back()).parent_path() / "sudoku_holder.exe").string();
+    command.push_back("WriteEasy.txt");
+    command.push_back(std::to_string(milliseconds));
+    GameProcess holder(game(), command, {}, /*crlf=*/true);
+    ASSERT_EQ(holder.read(5), "held\n") << holder.errors();
+    process.closeInput();
+    EXPECT_EQ(process.wait(), kExitPlayed);
+    EXPECT_EQ(process.told(), "");
+    EXPECT_EQ(holder.wait(), 0);
+    EXPECT_EQ(readStepFile(stepFile()), saved(player.board));
+  }
 }
 
 // Two games saving at once in one folder: a reader of the step file only ever

@@ -48,25 +48,25 @@ bool found(const std::string& program) {
 }
 
 // A game traced by strace: every rename onto the step file moves a
-// temporary file whose data was synced after its last write.
+// temporary file whose data was synced after its last write. The Windows
+// game is traced with Wine's server, which makes its renames, started anew
+// under the tracer; Wine makes FlushFileBuffers an fsync.
 TEST(Durability, EveryRenameFollowsASyncOfTheSameFile) {
-  SKIP_FOR_WINDOWS_GAME("a Linux system-call trace");
   if (!found("strace")) GTEST_SKIP() << "strace is not installed";
   ScopedTempDir folder;
   const fs::path trace = folder.path() / "trace";
   fs::create_directory(folder.path() / "game");
+  // Every file a call names, by its path (-y), and every process (-f).
   std::vector<std::string> command = {
-      "strace",
-      "-qq",
-      "-o",
-      trace.string(),
-      "-e",
-      "trace=openat,write,fdatasync,fsync,close,rename,renameat,renameat2"};
-  command.push_back(gameCommand().front());
-  // A leak check does not work under a tracer; the sanitizers' build would
-  // end the game with it.
-  GameProcess process(folder.path() / "game", command,
-                      [] { setenv("ASAN_OPTIONS", "detect_leaks=0", 1); });
+      "strace", "-f",
+      "-y",     "-qq",
+      "-o",     trace.string(),
+      "-e",     "trace=write,fdatasync,fsync,rename,renameat,renameat2"};
+  std::vector<std::string> game = gameCommand();
+  if (gameIsWindows()) game.insert(game.begin() + 1, "--fresh-server");
+  command.insert(command.end(), game.begin(), game.end());
+  GameProcess process(folder.path() / "game", command, untracedLeaks,
+                      gameIsWindows());
   Player player(process, folder.path() / "game" / "WriteEasy.txt");
   ASSERT_NO_THROW({
     player.signIn("Ana");
@@ -76,37 +76,35 @@ TEST(Durability, EveryRenameFollowsASyncOfTheSameFile) {
   });
   ASSERT_EQ(process.wait(), 0) << process.errors();
 
-  const std::regex call(R"(^(\w+)\((.*)\)\s+= (-?\d+))");
-  const std::regex quoted("\"([^\"]*)\"");
-  std::map<std::string, std::string> open;  // descriptor -> name
+  // A call, after the process's number that -f puts first.
+  const std::regex call(R"(^(?:\d+\s+)?(\w+)\((.*)\)\s+= (-?\d+))");
+  // A file named by its path, as a descriptor (<path>) or quoted.
+  const std::regex named(R"re(<([^>]*)>|"([^"]*)")re");
+  const auto name = [](const std::string& path) {
+    return fs::path(path).filename().string();
+  };
   std::set<std::string> synced;
   int renames = 0;
   std::ifstream lines(trace);
   for (std::string line; std::getline(lines, line);) {
     std::smatch parts;
     if (!std::regex_search(line, parts, call) || parts[3] == "-1") continue;
-    const std::string name = parts[1];
+    const std::string which = parts[1];
     const std::string args = parts[2];
-    const std::string result = parts[3];
-    const std::string fd = args.substr(0, args.find(','));
-    std::vector<std::string> paths;
-    for (auto it = std::sregex_iterator(args.begin(), args.end(), quoted);
+    std::vector<std::string> files;
+    for (auto it = std::sregex_iterator(args.begin(), args.end(), named);
          it != std::sregex_iterator(); ++it) {
-      paths.push_back((*it)[1]);
+      files.push_back(name((*it)[1].matched ? (*it)[1] : (*it)[2]));
     }
-    if (name == "openat" && !paths.empty()) {
-      open[result] = paths[0];
-      synced.erase(paths[0]);
-    } else if (name == "write" && open.count(fd) != 0) {
-      synced.erase(open[fd]);
-    } else if ((name == "fdatasync" || name == "fsync") && open.count(fd)) {
-      synced.insert(open[fd]);
-    } else if (name == "close") {
-      open.erase(fd);
-    } else if (name.rfind("rename", 0) == 0 && paths.size() == 2 &&
-               paths[1] == "WriteEasy.txt") {
+    if (files.empty()) continue;
+    if (which == "write") {
+      synced.erase(files[0]);
+    } else if (which == "fdatasync" || which == "fsync") {
+      synced.insert(files[0]);
+    } else if (which.rfind("rename", 0) == 0 && files.size() == 2 &&
+               files[1] == "WriteEasy.txt") {
       ++renames;
-      EXPECT_EQ(synced.count(paths[0]), 1u) << "renamed unsynced: " << line;
+      EXPECT_EQ(synced.count(files[0]), 1u) << "renamed unsynced: " << line;
     }
   }
   EXPECT_EQ(renames, player.boards);
@@ -183,6 +181,119 @@ TEST(Durability, PowerCutOnARealFileSystem) {
           << readFile(disk / "WriteEasy.txt");
     }
     ASSERT_EQ(run(unmount).first, 0);
+  }
+}
+
+// Faults put into the game's own system calls by strace, in the save of the
+// second board or in the read-back at the end, each a thing a real disk, a
+// network file system or a signal can do: a save that fails is told, keeps
+// the old board and leaves no temporary file, and the next save goes on; a
+// failed read-back is told; and the status says whether the step file holds
+// the last board.
+TEST(InjectedFaults, SavesAndTheReadBackSayWhatFailed) {
+  SKIP_FOR_WINDOWS_GAME("a Linux system-call trace");
+  // strace takes one set of calls to trace, and injects only into those.
+  const std::string refused =
+      "-e trace=rename,renameat,renameat2,unlink,unlinkat "
+      "-e inject=rename,renameat,renameat2:error=EACCES";
+  const std::string removal = " -e inject=unlink,unlinkat:error=EINTR:when=";
+  const std::string readBack =
+      "-P \"$(pwd -P)/WriteEasy.txt\" -e trace=read "
+      "-e inject=read:error=EINTR:when=";
+  const std::string again = kSavingAgainLine;
+  const struct {
+    const char* name;
+    std::string strace;
+    std::string told;    // "<pid>" stands for the game's process number
+    bool oldBoardKept;   // by the failed second save
+    bool lastSaved;      // at the end; else the first board stays
+    bool temporaryLeft;  // named on standard error
+    int status;
+    int signal;
+  } cases[] = {
+      // A real disk's EIO, or NFS telling of data lost at the sync or the
+      // close: the save fails before its rename.
+      {"the sync reports lost data",
+       "-e trace=fdatasync,fsync -e inject=fdatasync,fsync:error=EIO:when=2",
+       saveFailedLine("Input/output error") + again, true, true, false,
+       kExitPlayed, 0},
+      {"the close reports lost data",
+       "-P \"$(pwd -P)/WriteEasy.txt.$$.tmp\" -e trace=close "
+       "-e inject=close:error=EIO:when=2",
+       saveFailedLine("Input/output error") + again, true, true, false,
+       kExitPlayed, 0},
+      {"the rename is refused", refused + ":when=2",
+       saveFailedLine("Permission denied") + again, true, true, false,
+       kExitPlayed, 0},
+      // Still the game's file after the refused rename: the handler removes
+      // it before the game ends.
+      {"a signal as the refused rename returns",
+       refused + ":signal=SIGTERM:when=2", "", true, false, false, -1, SIGTERM},
+      {"the removal after a refused rename is interrupted once",
+       refused + ":when=2" + removal + "1",
+       saveFailedLine("Permission denied") + again, true, true, false,
+       kExitPlayed, 0},
+      // Interrupted without end, it fails within the bound: the file stays,
+      // named, and saving stops.
+      {"every removal is interrupted", refused + ":when=2" + removal + "1+",
+       "Tabla nu a putut fi salvata in WriteEasy.txt: Permission denied; "
+       "fisierul temporar WriteEasy.txt.<pid>.tmp a ramas, fiindca nu a putut "
+       "fi sters: Interrupted system call. Tabla nu se mai salveaza pana la "
+       "sfarsitul jocului.\n",
+       true, false, true, kExitNotSaved, 0},
+      {"the read-back is interrupted once", readBack + "1", "", false, true,
+       false, kExitPlayed, 0},
+      {"every read-back is interrupted", readBack + "1+",
+       "WriteEasy.txt nu a putut fi citit inapoi: Interrupted system call.\n",
+       false, true, false, kExitNotSaved, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir folder;
+    const fs::path stepFile = folder.path() / "WriteEasy.txt";
+    GameProcess process(folder.path(), tracedGame(c.strace), untracedLeaks);
+    Player player(process, stepFile, /*stepFileWorks=*/false);
+    const auto addOne = [&] {
+      const auto [line, column] = emptyCells(player.board).front();
+      player.add(line, column, startingGrid()[line][column], "2");
+    };
+    std::string first;
+    ASSERT_NO_THROW({
+      player.signIn("Ana");
+      player.chooseLevel(1);
+    });
+    first = saved(player.board);
+    if (c.signal != 0) {
+      // The game ends in that save, before it shows the board.
+      process.send(fillReplies(player.board, 1));
+    } else {
+      ASSERT_NO_THROW(addOne());
+      EXPECT_EQ(readFile(stepFile),
+                c.oldBoardKept ? first : saved(player.board));
+      ASSERT_NO_THROW(addOne());
+    }
+    process.closeInput();
+    // What the game flushed before it ended: the move's questions when a
+    // signal ended it in the move's save, else nothing more.
+    EXPECT_EQ(process.readToEnd(),
+              c.signal != 0 ? std::string(texts::kAddPrompt) +
+                                  texts::freeAndOffer(kLevelCounts[0], 3)
+                            : "");
+    const int status = process.wait(nullptr, std::chrono::seconds(10));
+    ASSERT_FALSE(process.timedOut()) << "the game did not end";
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(process.signal(), c.signal);
+    const std::string temporary =
+        "WriteEasy.txt." + std::to_string(process.pid()) + ".tmp";
+    std::string told = c.told;
+    if (const auto at = told.find("<pid>"); at != std::string::npos) {
+      told.replace(at, 5, std::to_string(process.pid()));
+    }
+    EXPECT_EQ(process.errors(), told);
+    Names expected = {"Ana", "WriteEasy.txt"};
+    if (c.temporaryLeft) expected.push_back(temporary);
+    EXPECT_EQ(listFolder(folder.path()), expected);
+    EXPECT_EQ(readFile(stepFile), c.lastSaved ? saved(player.board) : first);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -100,6 +101,72 @@ TEST(Streams, AFailedWaitForInputEndsTheGame) {
   EXPECT_FALSE(game.timedOut()) << "the game played on after a failed wait";
   EXPECT_EQ(game.readToEnd(), "");
   EXPECT_EQ(listFolder(folder.path()), Names{"Ana"});
+}
+
+// Reads and waits of the standard streams interrupted by a signal, as
+// strace makes them: once, the game goes on; every time, it ends within the
+// bound, with the status of the stream, instead of retrying for ever. The
+// replies come through a FIFO, so that strace can tell the input's reads
+// from the step file's.
+TEST(Streams, InterruptedReadsAndWaitsEndTheGameOnlyWithoutEnd) {
+  SKIP_FOR_WINDOWS_GAME("a Linux system-call trace");
+  // Which stream is left non-blocking, so that the game waits on it: its
+  // input, kept open for more replies, or its output, not read for a while.
+  enum class Waits { kNever, kForInput, kForOutput };
+  const std::string waits =
+      "-e trace=poll,ppoll -e inject=poll,ppoll:error=EINTR";
+  const struct {
+    const char* name;
+    std::string strace;
+    Waits waits;
+    int status;
+  } cases[] = {
+      {"a read of input interrupted once",
+       "-P \"$(pwd -P)/replies\" -e trace=read "
+       "-e inject=read:error=EINTR:when=2",
+       Waits::kNever, kExitPlayed},
+      {"every read of input interrupted",
+       "-P \"$(pwd -P)/replies\" -e trace=read "
+       "-e inject=read:error=EINTR:when=2+",
+       Waits::kNever, kExitInputFailed},
+      {"every wait for input interrupted", waits, Waits::kForInput,
+       kExitInputFailed},
+      {"every wait for output interrupted", waits, Waits::kForOutput,
+       kExitOutputFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir folder;
+    const fs::path replies = folder.path() / "replies";
+    ASSERT_EQ(mkfifo(replies.c_str(), 0600), 0);
+    // Held open here for writing, so that the game's open does not wait.
+    const int typist = open(replies.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(typist, 0);
+    const Waits waitsOn = c.waits;
+    GameProcess game(folder.path(), tracedGame(c.strace), [&] {
+      untracedLeaks();
+      replaceStream(STDIN_FILENO, replies.c_str(), O_RDONLY);
+      if (waitsOn == Waits::kForInput) fcntl(STDIN_FILENO, F_SETFL, O_NONBLOCK);
+      if (waitsOn == Waits::kForOutput) {
+        fcntl(STDOUT_FILENO, F_SETFL, O_NONBLOCK);
+      }
+    });
+    // Far more redraws than the pipe holds, where the output is to fill.
+    std::string script = "Ana\n1\n1\n";
+    const int redraws = c.waits == Waits::kForOutput ? 400 : 3;
+    for (int i = 0; i < redraws; ++i) script += "3\n";
+    ASSERT_EQ(::write(typist, script.data(), script.size()),
+              static_cast<ssize_t>(script.size()));
+    if (c.waits != Waits::kForInput) close(typist);
+    if (c.waits == Waits::kForOutput) {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    game.readToEnd();
+    EXPECT_EQ(game.wait(nullptr, std::chrono::seconds(10)), c.status);
+    EXPECT_FALSE(game.timedOut()) << "retried for ever";
+    EXPECT_EQ(game.errors(), "");
+    if (c.waits == Waits::kForInput) close(typist);
+  }
 }
 
 // A parent may leave the game's output non-blocking and read it slowly: the

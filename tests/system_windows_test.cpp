@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <thread>
 
 #include "platform/file_system.hpp"
@@ -156,6 +157,31 @@ TEST(FileSystem, StepFileHeldOpenByAViewer) {
   EXPECT_FALSE(status.reason().empty());
   EXPECT_EQ(readFile(target), "vechi");
   EXPECT_EQ(listFolder(folder.path()), Names{"WriteEasy.txt"});
+}
+
+// Another program that has the temporary file open for its attributes only,
+// as an indexer may (no share mode refuses that), keeps its name pending
+// deletion until it lets go: the discard waits for that, as a commit waits
+// for a holder, and does not call the removal failed.
+TEST(FileSystem, ADiscardWaitsForAnotherProgramToLetTheNameGo) {
+  ScopedTempDir folder;
+  const fs::path target = folder.path() / "WriteEasy.txt";
+  const fs::path path = folder.path() / "WriteEasy.txt.1.tmp";
+  std::unique_ptr<TemporaryFile> file;
+  ASSERT_TRUE(realFileSystem().createTemporary(path, target, file).ok());
+  const HANDLE indexer = CreateFileW(
+      path.c_str(), FILE_READ_ATTRIBUTES,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(indexer, INVALID_HANDLE_VALUE);
+  std::thread lettingGo([&] {
+    Sleep(100);
+    CloseHandle(indexer);
+  });
+  const Status status = file->discard();
+  lettingGo.join();
+  EXPECT_TRUE(status.ok()) << status.reason();
+  EXPECT_EQ(listFolder(folder.path()), Names{});
 }
 
 // Whether the tests run under Wine, which shows some Windows behaviours
