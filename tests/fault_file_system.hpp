@@ -15,10 +15,13 @@
 namespace sudoku {
 
 // Wraps any file system, in memory or real: fails the calls a test chooses
-// before they reach it, and keeps what a disk would hold after a power cut
-// at any moment, of what passes through it: each file's bytes as they were
-// when it was last synced, and the creations, renames and removals in the
-// order they were made, any number of the last ones lost.
+// before they reach it, and keeps what a disk could hold after a power cut at
+// any moment, of what passes through it. Its model is that of a file system
+// that keeps a folder's changes in order (ext4, XFS, btrfs, NTFS): each file
+// holds the bytes it had when it was last synced, data written since then lost
+// whole; creations, renames and removals reach the disk in the order they were
+// made, any number of the last ones lost, never reordered. Changes made beside
+// it are in the model only once told (changedBeside).
 //
 // A removal can't be made to fail here: a refused removal leaves the file,
 // closed, which only the file system itself can do (see

@@ -31,7 +31,7 @@ struct Game {
   bool returned = false;
 };
 
-// A given cell of the first level-1 puzzle, and an empty one.
+// The first given cell of the first level-1 puzzle, row by row.
 std::pair<int, int> givenCell() {
   const Board puzzle = blankedBoard(kLevelCounts[0]);
   for (int i = 0; i < kGridSize; ++i) {

@@ -145,6 +145,18 @@ TEST(Play, WhatAFailingSaveShows) {
        "a putut fi sters: Operation not permitted. Tabla nu se mai salveaza "
        "pana la sfarsitul jocului.\n",
        false, kExitNotSaved},
+      // A board changed after saving stopped is a board the file lacks.
+      {"a value put in after saving stopped",
+       [](FaultFileSystem& files, MemoryFileSystem& memory) {
+         files.failFrom(Call::kCommit, 2);
+         memory.refuseRemovals("Operation not permitted");
+       },
+       redrawThenAdd(),
+       "Tabla nu a putut fi salvata in WriteEasy.txt: No space left on "
+       "device; fisierul temporar WriteEasy.txt.4242.tmp a ramas, fiindca nu "
+       "a putut fi sters: Operation not permitted. Tabla nu se mai salveaza "
+       "pana la sfarsitul jocului.\n",
+       false, kExitNotSaved},
       {"failing before any board: nothing was shown to keep",
        [](FaultFileSystem& files, MemoryFileSystem&) {
          files.failFrom(Call::kCommit, 1);
@@ -221,31 +233,47 @@ class InputFailingAfter : public std::stringbuf {
 TEST(Play, AFailedStreamWinsOverAFailedSave) {
   MemoryFileSystem healthy;
   const std::string screen = play(kRedraws, healthy).screen;
-  // Room for everything up to the first board's action menu: the board is
-  // shown and its save has failed when the screen fails.
-  ScreenFailingAfter failingScreen(screen.find(testing::texts::kActions));
-  InputFailingAfter failingInput(kRedraws);
-  std::stringbuf replies(kRedraws);
-  std::ostringstream fine;
-  std::ostream brokenOut(&failingScreen);
-  const struct {
-    const char* name;
-    std::streambuf& in;
-    std::ostream& out;
-    int status;
-  } cases[] = {
-      {"the screen", replies, brokenOut, kExitOutputFailed},
-      {"the input", failingInput, fine, kExitInputFailed},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    MemoryFileSystem memory;
-    FaultFileSystem files(memory);
-    files.failFrom(Call::kCommit, 1);
-    std::ostringstream errors;
-    EXPECT_EQ(playGame(c.in, c.out, errors, testing::kFixedClock, files),
-              c.status);
-    EXPECT_EQ(errors.str(), kFailed);
+  const std::string left =
+      "Tabla nu a putut fi salvata in WriteEasy.txt: No space left on "
+      "device; fisierul temporar WriteEasy.txt.4242.tmp a ramas, fiindca nu "
+      "a putut fi sters: Operation not permitted. Tabla nu se mai salveaza "
+      "pana la sfarsitul jocului.\n"
+      "Fisierul temporar WriteEasy.txt.4242.tmp a fost sters la sfarsitul "
+      "jocului.\n";
+  for (const bool screenFails : {true, false}) {
+    // A save that fails, or one that leaves its temporary file in a folder
+    // that allows its removal again by the end: that removal is told too.
+    for (const bool leftBehind : {false, true}) {
+      SCOPED_TRACE(std::string(screenFails ? "the screen" : "the input") +
+                   (leftBehind ? ", a temporary file left" : ""));
+      // Room for everything up to the first board's action menu: the board
+      // is shown and its save has failed when the screen fails.
+      ScreenFailingAfter failingScreen(screen.find(testing::texts::kActions));
+      InputFailingAfter failingInput(kRedraws);
+      std::stringbuf replies(kRedraws);
+      std::ostringstream fine;
+      std::ostream brokenOut(&failingScreen);
+      MemoryFileSystem memory;
+      FaultFileSystem files(memory);
+      files.failFrom(Call::kCommit, 1);
+      if (leftBehind) {
+        files.beforeEachCall([&](Call call) {
+          if (call == Call::kDiscard) {
+            memory.refuseRemovals(files.calls(Call::kDiscard) == 0
+                                      ? "Operation not permitted"
+                                      : "");
+          }
+        });
+      }
+      std::ostringstream errors;
+      EXPECT_EQ(playGame(screenFails ? static_cast<std::streambuf&>(replies)
+                                     : failingInput,
+                         screenFails ? brokenOut : fine, errors,
+                         testing::kFixedClock, files),
+                screenFails ? kExitOutputFailed : kExitInputFailed);
+      EXPECT_EQ(errors.str(), leftBehind ? left : kFailed);
+      EXPECT_EQ(memory.names(), Names{"Ana"});
+    }
   }
 }
 

@@ -129,7 +129,7 @@ void GameProcess::closeOutput() {
 
 std::string GameProcess::read(std::size_t count) {
   std::string text;
-  const auto deadline = Clock::now() + kPatience;
+  const auto deadline = Clock::now() + patience_;
   char buffer[4096];
   while (text.size() < count && output_ >= 0) {
     pollfd ready{output_, POLLIN, 0};

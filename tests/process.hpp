@@ -40,8 +40,11 @@ class GameProcess {
   void closeOutput();
 
   // Reads exactly `count` bytes, or fewer if the output ends or the time runs
-  // out.
+  // out (kPatience, unless set otherwise).
   std::string read(std::size_t count);
+  // How long a read waits: longer for a program that starts slowly, as a
+  // traced Windows program does.
+  void setPatience(std::chrono::seconds patience) { patience_ = patience; }
   // Reads whatever the game prints until it closes its output.
   std::string readToEnd();
   // What the program wrote on its standard error so far.
@@ -74,6 +77,7 @@ class GameProcess {
   bool timedOut_ = false;
   bool crlf_ = false;
   bool pendingCr_ = false;  // a CR read, its LF not yet
+  std::chrono::seconds patience_ = kPatience;
 };
 
 }  // namespace sudoku::testing

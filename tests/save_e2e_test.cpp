@@ -56,17 +56,25 @@ TEST(Durability, EveryRenameFollowsASyncOfTheSameFile) {
   ScopedTempDir folder;
   const fs::path trace = folder.path() / "trace";
   fs::create_directory(folder.path() / "game");
-  // Every file a call names, by its path (-y), and every process (-f).
+  // Every file a call names, by its path (-y), and every process (-f),
+  // stopped only at the calls traced (--seccomp-bpf): Wine makes many more.
   std::vector<std::string> command = {
-      "strace", "-f",
-      "-y",     "-qq",
-      "-o",     trace.string(),
-      "-e",     "trace=write,fdatasync,fsync,rename,renameat,renameat2"};
+      "strace",
+      "-f",
+      "--seccomp-bpf",
+      "-y",
+      "-qq",
+      "-o",
+      trace.string(),
+      "-e",
+      "trace=write,fdatasync,fsync,rename,renameat,renameat2"};
   std::vector<std::string> game = gameCommand();
   if (gameIsWindows()) game.insert(game.begin() + 1, "--fresh-server");
   command.insert(command.end(), game.begin(), game.end());
   GameProcess process(folder.path() / "game", command, untracedLeaks,
                       gameIsWindows());
+  // A Windows game starts Wine's server and services anew, traced.
+  process.setPatience(std::chrono::seconds(90));
   Player player(process, folder.path() / "game" / "WriteEasy.txt");
   ASSERT_NO_THROW({
     player.signIn("Ana");
@@ -74,19 +82,33 @@ TEST(Durability, EveryRenameFollowsASyncOfTheSameFile) {
     player.solve(true);
     player.playAgain(false);
   });
-  ASSERT_EQ(process.wait(), 0) << process.errors();
+  ASSERT_EQ(process.wait(nullptr, std::chrono::seconds(90)), 0)
+      << process.errors();
 
   // A call, after the process's number that -f puts first.
   const std::regex call(R"(^(?:\d+\s+)?(\w+)\((.*)\)\s+= (-?\d+))");
   // A file named by its path, as a descriptor (<path>) or quoted.
   const std::regex named(R"re(<([^>]*)>|"([^"]*)")re");
+  // A call that another process's cut in two: its start, and its end.
+  const std::regex cut(R"(^(\d+)\s+(.*) <unfinished \.\.\.>$)");
+  const std::regex resumed(R"(^(\d+)\s+<\.\.\. \w+ resumed>(.*)$)");
   const auto name = [](const std::string& path) {
     return fs::path(path).filename().string();
   };
   std::set<std::string> synced;
+  std::map<std::string, std::string> started;  // by process
   int renames = 0;
   std::ifstream lines(trace);
   for (std::string line; std::getline(lines, line);) {
+    std::smatch half;
+    if (std::regex_match(line, half, cut)) {
+      started[half[1]] = half[2];
+      continue;
+    }
+    // Whole again once it ends: a call is done when it returns.
+    if (std::regex_match(line, half, resumed)) {
+      line = started[half[1]] + std::string(half[2]);
+    }
     std::smatch parts;
     if (!std::regex_search(line, parts, call) || parts[3] == "-1") continue;
     const std::string which = parts[1];
