@@ -10,12 +10,12 @@
 int main() {
   // Unguarded, the game still plays; a signal mid-save may then leave its
   // temporary file.
-  (void)sudoku::system::guardSaves();
+  (void)sudoku::os::guardSaves();
   // The console's own buffers: each wait costs one write and one read, and a
   // failing stream ends the game instead of aborting or going on blind.
   sudoku::ConsoleInput input;
   sudoku::ConsoleOutput output;
-  sudoku::ConsoleOutput errorOutput(sudoku::system::standardError());
+  sudoku::ConsoleOutput errorOutput(sudoku::os::standardError());
   std::ostream out(&output);
   std::ostream errors(&errorOutput);
   return sudoku::playGame(

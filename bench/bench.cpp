@@ -134,7 +134,7 @@ double saveTime() {
   std::vector<double> times;
   for (int save = 0; save < kSaves; ++save) {
     const auto start = std::chrono::steady_clock::now();
-    const sudoku::Saved saved = sudoku::replaceFile(
+    const sudoku::SaveResult saved = sudoku::replaceFile(
         sudoku::realFileSystem(), folder / "WriteEasy.txt", board);
     times.push_back(std::chrono::duration<double, std::milli>(
                         std::chrono::steady_clock::now() - start)

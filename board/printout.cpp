@@ -25,7 +25,7 @@ BoardText::BoardText(const Grid& matrix) {
   text_ += kSeparator;
 }
 
-std::string_view BoardText::console() const {
+std::string_view BoardText::screen() const {
   return std::string_view(text_).substr(kHeader.size());
 }
 
@@ -35,10 +35,10 @@ std::string_view BoardText::stepFile() const {
   return text;
 }
 
-bool write(const Grid& matrix, std::ostream& console, BoardCopy& copy) {
+bool write(const Grid& matrix, std::ostream& screen, BoardCopy& copy) {
   const BoardText text(matrix);
-  const std::string_view shown = text.console();
-  console.write(shown.data(), static_cast<std::streamsize>(shown.size()));
+  const std::string_view shown = text.screen();
+  screen.write(shown.data(), static_cast<std::streamsize>(shown.size()));
   return copy.replace(text.stepFile());
 }
 

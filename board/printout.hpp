@@ -9,14 +9,14 @@
 namespace sudoku {
 
 // The printout of a board, built once for both outputs: 13 lines of 25
-// characters (separators and rows of three boxes), on the console each with a
+// characters (separators and rows of three boxes), on the screen each with a
 // line break, in the step file under a "Pas nou" header and an empty line, the
 // last line without a line break. Cells are expected to hold 0..9.
 class BoardText {
  public:
   explicit BoardText(const Grid& matrix);
 
-  std::string_view console() const;
+  std::string_view screen() const;
   std::string_view stepFile() const;
 
  private:
@@ -32,8 +32,8 @@ class BoardCopy {
   virtual bool replace(std::string_view text) = 0;
 };
 
-// Prints the board on `console` and replaces its copy with it; returns
+// Prints the board on `screen` and replaces its copy with it; returns
 // whether the copy was saved. The screen shows the board either way.
-bool write(const Grid& matrix, std::ostream& console, BoardCopy& copy);
+bool write(const Grid& matrix, std::ostream& screen, BoardCopy& copy);
 
 }  // namespace sudoku

@@ -12,10 +12,10 @@ bool inRange(int number) { return number >= 1 && number <= kGridSize; }
 
 }  // namespace
 
-void click_ADD(Console& console, Board& board, int& spaceFree, int& verif,
+void click_ADD(Session& session, Board& board, int& spaceFree, int& verif,
                int& scor) {
-  std::ostream& out = console.out;
-  Reader& reader = console.reader;
+  std::ostream& out = session.screen;
+  Reader& reader = session.reader;
   int line = 0;
   int column = 0;
   int value = 0;
@@ -46,24 +46,24 @@ void click_ADD(Console& console, Board& board, int& spaceFree, int& verif,
     scor -= kCheckCost;
   }
   addValue(board, line - 1, column - 1, value, spaceFree);
-  console.show(board.matrix);
+  session.show(board.matrix);
 }
 
-void click_ELIMINE(Console& console, Board& board, int& spaceFree) {
-  std::ostream& out = console.out;
+void click_ELIMINE(Session& session, Board& board, int& spaceFree) {
+  std::ostream& out = session.screen;
   int line = 0;
   int column = 0;
   for (;;) {
     out << "Introdu valorile in urmatoarea ordine : linie and coloana  ";
-    line = console.reader.readNumber();
-    column = console.reader.readNumber();
+    line = session.reader.readNumber();
+    column = session.reader.readNumber();
     if (inRange(line) && inRange(column)) break;
     out << kRangeError;
   }
   if (!Elimin(board, line - 1, column - 1, spaceFree)) {
     out << "Ai ales gresit!\n";
   }
-  console.show(board.matrix);
+  session.show(board.matrix);
 }
 
 }  // namespace sudoku

@@ -5,31 +5,31 @@
 
 namespace sudoku {
 
-void solveSudoku(Console& console, Board& board, int& spaceFree, int& scor) {
-  std::ostream& out = console.out;
+void solveSudoku(Session& session, Board& board, int& spaceFree, int& scor) {
+  std::ostream& out = session.screen;
   int index = 0;
   for (;;) {
     // A solved board leaves the free count at 0, so after the first puzzle
     // each one blanks as many cells as puzzles were already started.
-    random(board, spaceFree + index, console.clock);
+    random(board, spaceFree + index, session.clock);
     spaceFree = countEmpty(board.matrix);
     ++index;
-    console.show(board.matrix);
+    session.show(board.matrix);
     int verif = kChecksPerPuzzle;
 
     while (!checkFinal(board.matrix, board.correct)) {
       out << "Apasa < 1 > pentru a ADAUGA o valoare< 2 > ELIMINA o valoare"
              "< 3 > Replay < 4 > AJUTOR \n";
-      switch (console.reader.readNumber()) {
+      switch (session.reader.readNumber()) {
         case 1:
-          click_ADD(console, board, spaceFree, verif, scor);
+          click_ADD(session, board, spaceFree, verif, scor);
           break;
         case 2:
-          click_ELIMINE(console, board, spaceFree);
+          click_ELIMINE(session, board, spaceFree);
           scor -= kEraseCost;
           break;
         case 3:
-          console.show(board.matrix);
+          session.show(board.matrix);
           scor = kStartScore;
           break;
         case 4:
@@ -45,7 +45,7 @@ void solveSudoku(Console& console, Board& board, int& spaceFree, int& scor) {
     out << "Felicitari!\n";
     if (scor > 0) out << "Ai " << scor << " puncte:)\n";
     out << "Daca mai vrei sa joci, apasa < 1 >";
-    if (console.reader.readNumber() != 1) return;
+    if (session.reader.readNumber() != 1) return;
   }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/console.hpp"
+#include "game/session.hpp"
 
 namespace sudoku {
 
@@ -8,6 +8,6 @@ namespace sudoku {
 // replay), runs the action menu until the board equals the solution, and
 // offers another puzzle; returns when the player declines. `scor` carries
 // over from puzzle to puzzle.
-void solveSudoku(Console& console, Board& board, int& spaceFree, int& scor);
+void solveSudoku(Session& session, Board& board, int& spaceFree, int& scor);
 
 }  // namespace sudoku

@@ -16,13 +16,15 @@ std::string upper(std::string text) {
 
 }  // namespace
 
-void login(Console& console) {
-  console.out << "Daca vrei sa joci, autentifica-tw. Doar scrie-ti numele!";
-  createPlayerFile(console.files, console.reader.readLine());
+void login(Session& session) {
+  session.screen << "Daca vrei sa joci, autentifica-tw. Doar scrie-ti numele!";
+  createPlayerFile(session.files, session.reader.readLine());
 }
 
 bool isWindowsFileName(const std::string& name) {
-  if (name.find_first_of("\\/:") != std::string::npos) return false;
+  if (name.empty() || name.find_first_of("\\/:") != std::string::npos) {
+    return false;
+  }
   if (name.back() == '.' || name.back() == ' ') return false;
   // Device names stay devices with any extension, and with spaces before it.
   std::string base = upper(name.substr(0, name.find('.')));
@@ -56,7 +58,7 @@ bool isPlainFileName(const std::string& name, bool windowsNames) {
 
 void createPlayerFile(FileSystem& files, const std::string& name) {
   if (!isPlainFileName(name, files.windowsNames())) return;
-  const std::filesystem::path path = files.pathFromConsole(name);
+  const std::filesystem::path path = files.pathFromName(name);
   if (path.empty()) return;
   // Told nothing: a name the folder refuses still lets the player play.
   (void)files.createEmpty(path);

@@ -4,18 +4,15 @@
 
 namespace sudoku {
 
-void read_menu(Console& console, Board& board) {
-  // Both are set before use: the score each time the main menu is shown,
-  // the free count by the level chosen.
-  int scor = 0;
-  int spaceFree = 0;
-  std::ostream& out = console.out;
+void read_menu(Session& session, Board& board) {
+  std::ostream& out = session.screen;
   for (;;) {
-    scor = kStartScore;
+    // The score is set anew each time the main menu is shown.
+    int scor = kStartScore;
     out << "            SUDOKU\n"
            "Apasa < 1 > pentru a incepe\n"
            "< 2 > pentru mai multe informatii...\n";
-    const int reply = console.reader.readNumber();
+    const int reply = session.reader.readNumber();
     if (reply == 2) {
       out << "In acest joc veti alege patratelul unde puneti valorile "
              "mentionand numarul liniei si cel al coloanei. Apoi veti adauga "
@@ -30,10 +27,10 @@ void read_menu(Console& console, Board& board) {
            "< 2 > pentru MEDIU \n"
            "< 3 > pentru GREU\n"
            "< 4 > inapoi la mediu\n";
-    const int level = console.reader.readNumber();
+    const int level = session.reader.readNumber();
     if (level >= 1 && level <= 3) {
-      spaceFree = kLevelCounts[level - 1];
-      solveSudoku(console, board, spaceFree, scor);
+      int spaceFree = kLevelCounts[level - 1];
+      solveSudoku(session, board, spaceFree, scor);
       return;
     }
     if (level != 4) out << "Numar gresit , incearca din nou...\n";

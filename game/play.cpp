@@ -1,8 +1,8 @@
 #include "game/play.hpp"
 
-#include "game/console.hpp"
 #include "game/login.hpp"
 #include "game/menu.hpp"
+#include "game/session.hpp"
 
 namespace sudoku {
 
@@ -11,11 +11,11 @@ int playGame(std::streambuf& in, std::ostream& out, std::ostream& errors,
   Board board = startingBoard();
   Reader reader(in, out);
   StepFile stepFile(files, errors);
-  Console console{reader, out, stepFile, files, clock};
+  Session session{reader, out, stepFile, files, clock};
   int cutShort = kExitPlayed;
   try {
-    login(console);
-    read_menu(console, board);
+    login(session);
+    read_menu(session, board);
   } catch (const InputEnded&) {
     // Everything shown was flushed before the read that found the end.
   } catch (const InputFailed&) {

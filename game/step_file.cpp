@@ -14,17 +14,17 @@ bool StepFile::replace(std::string_view text) {
     lastSaved_ = saved_ && savedText_ == text;
     return false;
   }
-  Saved saved = replaceFile(files_, path_, text);
+  SaveResult saved = replaceFile(files_, path_, text);
   // Told on a change only: a game whose saves all fail says so once, and
   // once more if a save has to leave its temporary file.
   if (!saved.status.ok() && (current_ || saved.leftBehind)) {
     errors_ << "Tabla nu a putut fi salvata in " << path_.string() << ": "
             << saved.status.reason();
     if (saved.leftBehind) {
-      leftBehind_ = std::move(saved.leftBehind);
+      leftBehind_ = std::move(saved.leftBehind->file);
       errors_ << "; fisierul temporar " << leftBehind_->path().string()
               << " a ramas, fiindca nu a putut fi sters: "
-              << saved.removal.reason()
+              << saved.leftBehind->removal.reason()
               << ". Tabla nu se mai salveaza pana la sfarsitul jocului";
     }
     errors_ << ".\n" << std::flush;

@@ -48,6 +48,7 @@ class StepFile : public BoardCopy {
   FileSystem& files_;
   std::ostream& errors_;
   std::filesystem::path path_;
+  // Whether the last save worked (true before any): a change is told.
   bool current_ = true;
   // The text of the last replace, if there was one. Assigned, not made
   // anew, so that a save costs no allocation for it.

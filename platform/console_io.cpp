@@ -4,22 +4,22 @@
 
 namespace sudoku {
 
-ConsoleInput::ConsoleInput(system::Stream stream) : stream_(stream) {
-  system::useForInput(stream_);
+ConsoleInput::ConsoleInput(os::Stream stream) : stream_(stream) {
+  os::useForInput(stream_);
 }
 
 ConsoleInput::int_type ConsoleInput::underflow() {
   for (int interruptions = 0;;) {
     std::size_t got = 0;
     const Status status =
-        system::readSome(stream_, buffer_.data(), buffer_.size(), got);
+        os::readSome(stream_, buffer_.data(), buffer_.size(), got);
     if (status.ok()) {
       if (got == 0) return traits_type::eof();
       setg(buffer_.data(), buffer_.data(), buffer_.data() + got);
       return traits_type::to_int_type(buffer_[0]);
     }
     if (status.failure() == Failure::kTryAgain) {
-      if (!system::waitReady(stream_, /*forWriting=*/false).ok()) {
+      if (!os::waitReady(stream_, /*forWriting=*/false).ok()) {
         throw InputFailed{};
       }
     } else if (status.failure() != Failure::kInterrupted ||
@@ -29,8 +29,8 @@ ConsoleInput::int_type ConsoleInput::underflow() {
   }
 }
 
-ConsoleOutput::ConsoleOutput(system::Stream stream) : stream_(stream) {
-  system::useForOutput(stream_);
+ConsoleOutput::ConsoleOutput(os::Stream stream) : stream_(stream) {
+  os::useForOutput(stream_);
   setp(buffer_.data(), buffer_.data() + buffer_.size());
 }
 
@@ -50,14 +50,13 @@ bool ConsoleOutput::drain() {
   if (!failed_ && pptr() > pbase()) {
     const std::string_view held(pbase(),
                                 static_cast<std::size_t>(pptr() - pbase()));
-    failed_ =
-        !writeLoop(
-             held,
-             [&](std::string_view rest, std::size_t& written) {
-               return system::writeSome(stream_, rest, written);
-             },
-             [&] { return system::waitReady(stream_, /*forWriting=*/true); })
-             .ok();
+    failed_ = !writeLoop(
+                   held,
+                   [&](std::string_view rest, std::size_t& written) {
+                     return os::writeSome(stream_, rest, written);
+                   },
+                   [&] { return os::waitReady(stream_, /*forWriting=*/true); })
+                   .ok();
   }
   // What could not be written is dropped: once a write failed, nothing more
   // goes out.

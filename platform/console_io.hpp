@@ -16,13 +16,13 @@ namespace sudoku {
 // failure throws InputFailed. End of input is end of file.
 class ConsoleInput : public std::streambuf {
  public:
-  explicit ConsoleInput(system::Stream stream = system::standardInput());
+  explicit ConsoleInput(os::Stream stream = os::standardInput());
 
  protected:
   int_type underflow() override;
 
  private:
-  system::Stream stream_;
+  os::Stream stream_;
   std::array<char, 4096> buffer_;
 };
 
@@ -32,7 +32,7 @@ class ConsoleInput : public std::streambuf {
 // after that.
 class ConsoleOutput : public std::streambuf {
  public:
-  explicit ConsoleOutput(system::Stream stream = system::standardOutput());
+  explicit ConsoleOutput(os::Stream stream = os::standardOutput());
   ~ConsoleOutput() override;
 
  protected:
@@ -42,7 +42,7 @@ class ConsoleOutput : public std::streambuf {
  private:
   bool drain();
 
-  system::Stream stream_;
+  os::Stream stream_;
   bool failed_ = false;
   // More than the game prints between two replies.
   std::array<char, 8192> buffer_;

@@ -90,8 +90,8 @@ std::filesystem::path temporaryName(FileSystem& files,
   return name;
 }
 
-Saved replaceFile(FileSystem& files, const std::filesystem::path& target,
-                  std::string_view text) {
+SaveResult replaceFile(FileSystem& files, const std::filesystem::path& target,
+                       std::string_view text) {
   std::string storage;
   const std::string_view converted =
       withLineBreaks(text, files.textLineBreak(), storage);
@@ -100,7 +100,7 @@ Saved replaceFile(FileSystem& files, const std::filesystem::path& target,
     Status status = files.createTemporary(temporaryName(files, target, attempt),
                                           target, file);
     if (status.failure() == Failure::kExists) continue;
-    if (!status.ok()) return {status, {}, {}, {}};
+    if (!status.ok()) return {status, {}, std::nullopt};
 
     status = writeAll(*file, converted);
     // Synced before the commit that makes it current: after a power cut the
@@ -112,19 +112,18 @@ Saved replaceFile(FileSystem& files, const std::filesystem::path& target,
     // save needs no more.
     if (status.ok() && !file->identify(identity).ok()) identity = {};
     if (status.ok()) status = file->commit();
-    if (status.ok()) return {{}, identity, {}, {}};
+    if (status.ok()) return {{}, identity, std::nullopt};
     if (Status removed = file->discard(); !removed.ok()) {
-      return {status, {}, std::move(file), removed};
+      return {status, {}, LeftBehind{std::move(file), removed}};
     }
-    return {status, {}, {}, {}};
+    return {status, {}, std::nullopt};
   }
   // The game's own words: "File exists" would read as if the step file were
   // at fault.
   return {Status(Failure::kExists,
                  "fiecare nume de fisier temporar incercat era deja luat"),
           {},
-          {},
-          {}};
+          std::nullopt};
 }
 
 Status readBack(FileSystem& files, const std::filesystem::path& path,

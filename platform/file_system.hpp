@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -77,15 +78,20 @@ struct FileIdentity {
 class FileSystem;
 class TemporaryFile;
 
+// A temporary file that a failed save could not remove, and why. It is
+// still owned here: no other can be made while it lives, and discarding it
+// may work later.
+struct LeftBehind {
+  std::unique_ptr<TemporaryFile> file;
+  Status removal;
+};
+
 // How a save went: its status; when it worked, the identity of the file now
-// under the target; and a temporary file that a failed save could not
-// remove, with the reason, if there is one. That file is still owned here:
-// no other can be made while it lives, and discarding it may work later.
-struct [[nodiscard]] Saved {
+// under the target; when it failed, the temporary file it left, if any.
+struct [[nodiscard]] SaveResult {
   Status status;
   FileIdentity identity;
-  std::unique_ptr<TemporaryFile> leftBehind;
-  Status removal;
+  std::optional<LeftBehind> leftBehind;
 };
 
 // Replaces `target` whole with `text`, its line breaks written as the
@@ -104,8 +110,8 @@ struct [[nodiscard]] Saved {
 // the last temporary file may be left (its creation reached the disk, its
 // rename did not). On FAT and exFAT a replacing rename is not one step, and
 // none of this is promised.
-Saved replaceFile(FileSystem& files, const std::filesystem::path& target,
-                  std::string_view text);
+SaveResult replaceFile(FileSystem& files, const std::filesystem::path& target,
+                       std::string_view text);
 
 // Reads `path` back (see FileSystem::readSmallFile) and says in `holds`
 // whether it holds `text` exactly, its line breaks as replaceFile writes
@@ -233,7 +239,7 @@ class FileSystem {
   // its bytes as they are where file names are bytes (POSIX); taken as UTF-8
   // where names are Unicode (Windows, whose console input reaches the game as
   // UTF-8). Empty if it can't be converted.
-  virtual std::filesystem::path pathFromConsole(const std::string& typed) = 0;
+  virtual std::filesystem::path pathFromName(const std::string& typed) = 0;
 
   // How this platform's text files break lines: "\n", or "\r\n" on Windows.
   virtual std::string_view textLineBreak() const = 0;

@@ -7,7 +7,7 @@
 
 // The standard streams and the process's signals: the primitives each
 // platform implements in its own file, beside its file system.
-namespace sudoku::system {
+namespace sudoku::os {
 
 // A standard stream: its descriptor, the C runtime's on Windows.
 using Stream = int;
@@ -46,4 +46,4 @@ Status waitReady(Stream stream, bool forWriting);
 // False if a handler could not be set: the game plays, unguarded.
 [[nodiscard]] bool guardSaves();
 
-}  // namespace sudoku::system
+}  // namespace sudoku::os

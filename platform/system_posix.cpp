@@ -49,11 +49,12 @@ Status lastError() {
   return Status(failureOf(error), std::strerror(error));
 }
 
-// What a signal handler may find a save doing. While the temporary file's
-// existence is changing (open, rename, unlink) the handler can't know whether
-// the name is ours, so it leaves the signal for the save to act on after the
-// call returns; this costs no system call.
-enum SaveState : int { kIdle, kChanging, kWritten };
+// What a signal handler may find a save doing: nothing (kIdle); a call that
+// makes, renames or removes the temporary file under way, when the handler
+// can't know whether the name is ours, so it leaves the signal for the save
+// to act on after the call returns (kChanging; this costs no system call);
+// or the name ours, which the handler removes (kOurs).
+enum SaveState : int { kIdle, kChanging, kOurs };
 std::atomic<int> state{kIdle};
 std::atomic<int> pendingSignal{0};
 std::atomic<const char*> temporaryPath{nullptr};
@@ -85,18 +86,19 @@ extern "C" void onSignal(int signal) {
     pendingSignal.store(signal);
     return;
   }
-  if (state.load() == kWritten) unlink(temporaryPath.load());
+  if (state.load() == kOurs) unlink(temporaryPath.load());
   endBy(signal);
 }
 
-// Marks the temporary file's existence as changing, around one call.
-void changing() { state.store(kChanging); }
+// Defers the guarded signals while one call changes whether the temporary
+// file exists.
+void deferSignals() { state.store(kChanging); }
 
-// Leaves the changing state for `next`, then acts on a signal that came
+// Ends the deferral in state `now`, then acts on a signal that came
 // meanwhile. Keeps errno for the caller.
-void settle(SaveState next) {
+void resumeSignals(SaveState now) {
   const int saved = errno;
-  state.store(next);
+  state.store(now);
   if (const int signal = pendingSignal.exchange(0)) onSignal(signal);
   errno = saved;
 }
@@ -135,9 +137,9 @@ FileIdentity identityOf(const struct stat& about) {
 }
 
 // The data of `fd` on the disk: fdatasync skips what a later read does not
-// need (the times), where the system has it.
+// need (the times), where the build found it.
 int syncData(int fd) {
-#if defined(_POSIX_SYNCHRONIZED_IO) && _POSIX_SYNCHRONIZED_IO > 0
+#if SUDOKU_HAVE_FDATASYNC
   return ::fdatasync(fd);
 #else
   return ::fsync(fd);
@@ -161,9 +163,9 @@ class PosixTemporaryFile final : public TemporaryFile {
   // this object, which outlives that.
   Status open() {
     temporaryPath.store(path().c_str());
-    changing();
+    deferSignals();
     fd_ = ::open(path().c_str(), kCreateFlags, kNewFileMode);
-    settle(fd_ < 0 ? kIdle : kWritten);
+    resumeSignals(fd_ < 0 ? kIdle : kOurs);
     if (fd_ < 0) return lastError();
     stage_ = kOpen;
     return Status();
@@ -186,10 +188,10 @@ class PosixTemporaryFile final : public TemporaryFile {
   // before the rename makes it current.
   Status commit() override {
     if (Status closed = closeFile(); !closed.ok()) return closed;
-    changing();
+    deferSignals();
     const bool done = ::rename(path().c_str(), target().c_str()) == 0;
     // Still ours after a failed rename: watched until it is discarded.
-    settle(done ? kIdle : kWritten);
+    resumeSignals(done ? kIdle : kOurs);
     if (!done) return lastError();
     stage_ = kCommitted;
     return Status();
@@ -199,11 +201,11 @@ class PosixTemporaryFile final : public TemporaryFile {
     (void)closeFile();
     if (stage_ == kCommitted) return Status();
     stage_ = kDiscarded;
-    changing();
+    deferSignals();
     const int removed = retried([&] { return ::unlink(path().c_str()); });
     // Gone, or left: no longer watched either way, as a signal now could
     // not remove it either.
-    settle(kIdle);
+    resumeSignals(kIdle);
     if (removed != 0 && errno != ENOENT) return lastError();
     return Status();
   }
@@ -264,7 +266,7 @@ class PosixFileSystem final : public FileSystem {
     return number;
   }
 
-  std::filesystem::path pathFromConsole(const std::string& typed) override {
+  std::filesystem::path pathFromName(const std::string& typed) override {
     return std::filesystem::path(typed);
   }
 
@@ -314,7 +316,7 @@ FileSystem& realFileSystem() {
   return files;
 }
 
-namespace system {
+namespace os {
 
 Stream standardInput() { return STDIN_FILENO; }
 Stream standardOutput() { return STDOUT_FILENO; }
@@ -362,5 +364,5 @@ bool guardSaves() {
   return guarded;
 }
 
-}  // namespace system
+}  // namespace os
 }  // namespace sudoku

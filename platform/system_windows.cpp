@@ -380,7 +380,7 @@ class WindowsFileSystem final : public FileSystem {
   }
 
   // Replies reach the game as UTF-8, from a console and a pipe alike.
-  std::filesystem::path pathFromConsole(const std::string& typed) override {
+  std::filesystem::path pathFromName(const std::string& typed) override {
     const std::wstring wide = fromUtf8(typed);
     if (wide.empty()) return {};
     return std::filesystem::path(wide);
@@ -449,7 +449,7 @@ FileSystem& realFileSystem() {
   return files;
 }
 
-namespace system {
+namespace os {
 
 Stream standardInput() { return 0; }
 Stream standardOutput() { return 1; }
@@ -489,5 +489,5 @@ Status waitReady(Stream, bool) { return Status(); }
 
 bool guardSaves() { return SetConsoleCtrlHandler(onConsoleControl, TRUE); }
 
-}  // namespace system
+}  // namespace os
 }  // namespace sudoku

@@ -8,7 +8,7 @@ namespace sudoku {
 namespace {
 
 using namespace testing::texts;
-using testing::ScriptedConsole;
+using testing::ScriptedSession;
 using testing::shown;
 
 // A level-1 puzzle with one empty cell and one given picked out, and the
@@ -82,12 +82,12 @@ TEST_F(DialoguesTest, Add) {
        solution(), 3, 415, 9},
   };
   for (const auto& c : cases) {
-    ScriptedConsole scripted(c.replies);
+    ScriptedSession scripted(c.replies);
     Board board = puzzle;
     int spaceFree = 10;
     int verif = c.verifBefore;
     int scor = kStartScore;
-    click_ADD(scripted.console(), board, spaceFree, verif, scor);
+    click_ADD(scripted.session(), board, spaceFree, verif, scor);
     Grid expected = puzzle.matrix;
     expected[emptyLine][emptyColumn] = c.put;
     EXPECT_EQ(scripted.output(), c.dialogue + shown(expected)) << c.name;
@@ -122,10 +122,10 @@ TEST_F(DialoguesTest, Erase) {
        prompt + range + prompt + range + prompt + range + prompt, 10},
   };
   for (const auto& c : cases) {
-    ScriptedConsole scripted(c.replies);
+    ScriptedSession scripted(c.replies);
     Board board = c.before;
     int spaceFree = c.spaceFreeBefore;
-    click_ELIMINE(scripted.console(), board, spaceFree);
+    click_ELIMINE(scripted.session(), board, spaceFree);
     EXPECT_EQ(scripted.output(), c.dialogue + shown(puzzle.matrix)) << c.name;
     EXPECT_EQ(board.matrix, puzzle.matrix) << c.name;
     EXPECT_EQ(spaceFree, c.spaceFree) << c.name;
@@ -135,12 +135,12 @@ TEST_F(DialoguesTest, Erase) {
 TEST_F(DialoguesTest, EndOfInputInsideADialogue) {
   for (const std::string& replies :
        {std::string(""), emptyCell(), emptyCell() + " 5"}) {
-    ScriptedConsole scripted(replies);
+    ScriptedSession scripted(replies);
     Board board = puzzle;
     int spaceFree = 10;
     int verif = 3;
     int scor = kStartScore;
-    EXPECT_THROW(click_ADD(scripted.console(), board, spaceFree, verif, scor),
+    EXPECT_THROW(click_ADD(scripted.session(), board, spaceFree, verif, scor),
                  InputEnded)
         << replies;
     EXPECT_EQ(board.matrix, puzzle.matrix);

@@ -116,8 +116,8 @@ class FaultFileSystem final : public FileSystem {
                   FileIdentity& identity) override;
   long processNumber() override { return inner_.processNumber(); }
   std::uint64_t randomNumber() override { return inner_.randomNumber(); }
-  std::filesystem::path pathFromConsole(const std::string& typed) override {
-    return inner_.pathFromConsole(typed);
+  std::filesystem::path pathFromName(const std::string& typed) override {
+    return inner_.pathFromName(typed);
   }
   std::string_view textLineBreak() const override {
     return inner_.textLineBreak();

@@ -409,8 +409,8 @@ TEST_P(FileSystemContract, NamesTyped) {
   const auto converted = [](const std::string& typed) {
     return [typed](TestFolder& folder, std::string& seen) {
       try {
-        seen = folder.files().pathFromConsole(typed).empty() ? "no name"
-                                                             : "a name";
+        seen =
+            folder.files().pathFromName(typed).empty() ? "no name" : "a name";
       } catch (const std::filesystem::filesystem_error&) {
         throw NotHere{"this build's paths are UTF-16, not bytes"};
       }

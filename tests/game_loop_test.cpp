@@ -10,7 +10,7 @@ namespace {
 using namespace testing::texts;
 using testing::blankedBoard;
 using testing::fillReplies;
-using testing::ScriptedConsole;
+using testing::ScriptedSession;
 using testing::shown;
 
 // A game at level 1 played on scripted replies; the replies may run out.
@@ -18,13 +18,13 @@ struct Game {
   explicit Game(const std::string& replies, int startScore = kStartScore)
       : scripted(replies), scor(startScore) {
     try {
-      solveSudoku(scripted.console(), board, spaceFree, scor);
+      solveSudoku(scripted.session(), board, spaceFree, scor);
       returned = true;
     } catch (const InputEnded&) {
     }
   }
 
-  ScriptedConsole scripted;
+  ScriptedSession scripted;
   Board board = startingBoard();
   int spaceFree = kLevelCounts[0];
   int scor;
@@ -149,13 +149,13 @@ TEST(GameLoop, OnlyTheSolutionEndsThePuzzle) {
   const std::string cell =
       std::to_string(line + 1) + " " + std::to_string(column + 1);
   const int wrong = puzzle.correct[line][column] % 9 + 1;
-  ScriptedConsole scripted(
+  ScriptedSession scripted(
       "1 " + cell + " " + std::to_string(wrong) + " 2\n2 " + cell + "\n1 " +
       cell + " " + std::to_string(puzzle.correct[line][column]) + " 2\n");
   Board board = startingBoard();
   int spaceFree = 1;
   int scor = kStartScore;
-  EXPECT_THROW(solveSudoku(scripted.console(), board, spaceFree, scor),
+  EXPECT_THROW(solveSudoku(scripted.session(), board, spaceFree, scor),
                InputEnded);
   const std::string out = scripted.output();
   EXPECT_EQ(out.find(kCongratulations), out.rfind(kCongratulations));

@@ -10,8 +10,8 @@ namespace {
 using Names = std::vector<std::string>;
 
 TEST(Login, CreatesAnEmptyFileNamedAsTyped) {
-  testing::ScriptedConsole scripted(" Ana Maria\r\n");
-  login(scripted.console());
+  testing::ScriptedSession scripted(" Ana Maria\r\n");
+  login(scripted.session());
   EXPECT_EQ(scripted.output(),
             "Daca vrei sa joci, autentifica-tw. Doar scrie-ti numele!");
   EXPECT_EQ(scripted.files().read(" Ana Maria"), "");
@@ -88,6 +88,7 @@ TEST(Login, WindowsFileNames) {
       {"CONIN$", false},    {"conout$.txt", false}, {"CONIN", true},
       {"Ion.", false},      {"Ion ", false},        {"...", false},
       {"Ion.txt", true},    {".Ion", true},         {"Ștefan", true},
+      {"", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(isWindowsFileName(c.name), c.plain) << c.name;

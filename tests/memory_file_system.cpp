@@ -394,8 +394,7 @@ Status MemoryFileSystem::identify(const std::filesystem::path& path,
   return Status();
 }
 
-std::filesystem::path MemoryFileSystem::pathFromConsole(
-    const std::string& typed) {
+std::filesystem::path MemoryFileSystem::pathFromName(const std::string& typed) {
   if (windowsNames_ && !isUtf8(typed)) return {};
   return std::filesystem::u8path(typed);
 }

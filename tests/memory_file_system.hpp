@@ -80,7 +80,7 @@ class MemoryFileSystem final : public FileSystem {
                   FileIdentity& identity) override;
   long processNumber() override { return processNumber_; }
   std::uint64_t randomNumber() override { return ++random_ * 7919; }
-  std::filesystem::path pathFromConsole(const std::string& typed) override;
+  std::filesystem::path pathFromName(const std::string& typed) override;
   std::string_view textLineBreak() const override { return lineBreak_; }
   bool windowsNames() const override { return windowsNames_; }
 

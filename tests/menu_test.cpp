@@ -8,7 +8,7 @@ namespace sudoku {
 namespace {
 
 using namespace testing::texts;
-using testing::ScriptedConsole;
+using testing::ScriptedSession;
 
 std::string cat(std::initializer_list<std::string_view> parts) {
   std::string all;
@@ -38,9 +38,9 @@ TEST(Menu, RepliesAndWrongReplies) {
       {"1 x", cat({kTitle, kLevels, kLevelWrong, kTitle})},
   };
   for (const auto& c : cases) {
-    ScriptedConsole scripted(c.replies);
+    ScriptedSession scripted(c.replies);
     Board board = startingBoard();
-    EXPECT_THROW(read_menu(scripted.console(), board), InputEnded)
+    EXPECT_THROW(read_menu(scripted.session(), board), InputEnded)
         << "replies " << c.replies;
     EXPECT_EQ(scripted.output(), c.output) << "replies " << c.replies;
   }
@@ -52,11 +52,11 @@ TEST(Menu, LevelsCutTheirCountAndStartAt415) {
     const Board puzzle = testing::blankedBoard(count);
     // Back to the menu first, to show that the score is set again there,
     // then two checks on a given (5 points each) and the puzzle solved.
-    ScriptedConsole scripted("1 4 1 " + std::to_string(level) + "\n" +
+    ScriptedSession scripted("1 4 1 " + std::to_string(level) + "\n" +
                              "1 1 1 1 1\n1 1 1 1 1\n" +
                              testing::fillReplies(puzzle));
     Board board = startingBoard();
-    EXPECT_THROW(read_menu(scripted.console(), board), InputEnded);
+    EXPECT_THROW(read_menu(scripted.session(), board), InputEnded);
     const std::string out = scripted.output();
     EXPECT_NE(out.find(testing::shown(puzzle.matrix)), std::string::npos)
         << "level " << level;

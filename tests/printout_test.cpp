@@ -26,9 +26,9 @@ constexpr std::string_view kStartingBoard =
     "| 2 4 7 | 1 8 9 | 5 6 3 |\n"
     "+-------+-------+-------+\n";
 
-TEST(Printout, StartingGridOnConsoleAndInStepFile) {
+TEST(Printout, StartingGridOnTheScreenAndInTheStepFile) {
   const BoardText text(startingGrid());
-  EXPECT_EQ(text.console(), kStartingBoard);
+  EXPECT_EQ(text.screen(), kStartingBoard);
   std::string file = "Pas nou\n\n" + std::string(kStartingBoard);
   file.pop_back();
   EXPECT_EQ(text.stepFile(), file);
@@ -39,9 +39,9 @@ TEST(Printout, EmptyCellsPrintAsZero) {
                                   "863725149", "975314628", "412968357",
                                   "631457982", "598236471", "247189560"});
   const BoardText text(grid);
-  const std::string_view console = text.console();
-  EXPECT_EQ(console.substr(26, 26), "| 0 5 4 | 8 7 3 | 2 9 6 |\n");
-  EXPECT_EQ(console.substr(console.size() - 52, 26),
+  const std::string_view screen = text.screen();
+  EXPECT_EQ(screen.substr(26, 26), "| 0 5 4 | 8 7 3 | 2 9 6 |\n");
+  EXPECT_EQ(screen.substr(screen.size() - 52, 26),
             "| 2 4 7 | 1 8 9 | 5 6 0 |\n");
 }
 
@@ -49,26 +49,26 @@ TEST(Printout, WriteShowsTheBoardAndKeepsOnlyTheLastInTheStepFile) {
   MemoryFileSystem files;
   std::ostringstream errors;
   StepFile stepFile(files, errors);
-  std::ostringstream console;
+  std::ostringstream screen;
   Grid grid = startingGrid();
-  ASSERT_TRUE(write(grid, console, stepFile));
+  ASSERT_TRUE(write(grid, screen, stepFile));
   grid[0][0] = 0;
-  ASSERT_TRUE(write(grid, console, stepFile));
+  ASSERT_TRUE(write(grid, screen, stepFile));
 
-  const std::string second(BoardText(grid).console());
-  EXPECT_EQ(console.str(), std::string(kStartingBoard) + second);
+  const std::string second(BoardText(grid).screen());
+  EXPECT_EQ(screen.str(), std::string(kStartingBoard) + second);
   EXPECT_EQ(files.read(stepFile.path()),
             "Pas nou\n\n" + second.substr(0, second.size() - 1));
 }
 
-TEST(Printout, UnwritableStepFileLeavesTheConsoleAlone) {
+TEST(Printout, UnwritableStepFileLeavesTheScreenAlone) {
   MemoryFileSystem files;
   files.plantFolder("WriteEasy.txt");
   std::ostringstream errors;
   StepFile stepFile(files, errors);
-  std::ostringstream console;
-  EXPECT_FALSE(write(startingGrid(), console, stepFile));
-  EXPECT_EQ(console.str(), kStartingBoard);
+  std::ostringstream screen;
+  EXPECT_FALSE(write(startingGrid(), screen, stepFile));
+  EXPECT_EQ(screen.str(), kStartingBoard);
 }
 
 }  // namespace

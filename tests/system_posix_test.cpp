@@ -137,7 +137,7 @@ TEST(FileSystem, SaveCutShortLeavesTheOldFile) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    if (!system::guardSaves()) _exit(2);
+    if (!os::guardSaves()) _exit(2);
     const rlimit limit{100, 100};
     setrlimit(RLIMIT_FSIZE, &limit);
     _exit(

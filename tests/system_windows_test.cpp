@@ -37,13 +37,12 @@ TEST(FileSystem, NewFileIsCreatedOnlyUnderAFreeName) {
 // Names reach the game as UTF-8, whatever the console's code page; bytes
 // that are not UTF-8 name no file, never one with a replacement character.
 TEST(FileSystem, NamesAreUtf8) {
-  EXPECT_EQ(
-      realFileSystem()
-          .pathFromConsole("\xc8\x98tefan \xc4\x82\xc3\xae\xc3\xa2\xc8\x9b")
-          .wstring(),
-      L"\u0218tefan \u0102\u00ee\u00e2\u021b");
+  EXPECT_EQ(realFileSystem()
+                .pathFromName("\xc8\x98tefan \xc4\x82\xc3\xae\xc3\xa2\xc8\x9b")
+                .wstring(),
+            L"\u0218tefan \u0102\u00ee\u00e2\u021b");
   for (const char* bytes : {"An\xe3", "An\xe2", "\xff", "An\xc8"}) {
-    EXPECT_TRUE(realFileSystem().pathFromConsole(bytes).empty()) << bytes;
+    EXPECT_TRUE(realFileSystem().pathFromName(bytes).empty()) << bytes;
   }
 }
 
@@ -169,10 +168,10 @@ TEST(FileSystem, ADiscardWaitsForAnotherProgramToLetTheNameGo) {
   const fs::path path = folder.path() / "WriteEasy.txt.1.tmp";
   std::unique_ptr<TemporaryFile> file;
   ASSERT_TRUE(realFileSystem().createTemporary(path, target, file).ok());
-  const HANDLE indexer = CreateFileW(
-      path.c_str(), FILE_READ_ATTRIBUTES,
-      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE indexer =
+      CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(indexer, INVALID_HANDLE_VALUE);
   std::thread lettingGo([&] {
     Sleep(100);

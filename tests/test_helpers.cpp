@@ -86,18 +86,18 @@ Board blankedBoard(int count, const Board& from) {
   return board;
 }
 
-ScriptedConsole::ScriptedConsole(const std::string& replies)
+ScriptedSession::ScriptedSession(const std::string& replies)
     : stepFile_(files_, errors_),
       in_(replies),
       reader_(in_, out_),
-      console_{reader_, out_, stepFile_, files_, kFixedClock} {}
+      session_{reader_, out_, stepFile_, files_, kFixedClock} {}
 
-std::string ScriptedConsole::stepFileText() const {
+std::string ScriptedSession::stepFileText() const {
   return files_.read(stepFile_.path()).value_or("<missing>");
 }
 
 std::string shown(const Grid& matrix) {
-  return std::string(BoardText(matrix).console());
+  return std::string(BoardText(matrix).screen());
 }
 
 std::string saved(const Grid& matrix) {

@@ -9,8 +9,8 @@
 
 #include "board/blanking.hpp"
 #include "board/grid.hpp"
-#include "game/console.hpp"
 #include "game/reader.hpp"
+#include "game/session.hpp"
 #include "game/step_file.hpp"
 #include "tests/fault_file_system.hpp"
 #include "tests/memory_file_system.hpp"
@@ -62,13 +62,13 @@ inline const Clock kFixedClock = [] { return kFixedSeconds; };
 // The starting board blanked as the game blanks it with kFixedClock.
 Board blankedBoard(int count, const Board& from = startingBoard());
 
-// A console with scripted replies, the screen captured, and its files in
+// A session with scripted replies, the screen captured, and its files in
 // memory.
-class ScriptedConsole {
+class ScriptedSession {
  public:
-  explicit ScriptedConsole(const std::string& replies);
+  explicit ScriptedSession(const std::string& replies);
 
-  Console& console() { return console_; }
+  Session& session() { return session_; }
   MemoryFileSystem& files() { return files_; }
   std::string output() const { return out_.str(); }
   // What was told on standard error.
@@ -83,10 +83,10 @@ class ScriptedConsole {
   std::stringbuf in_;
   std::ostringstream out_;
   Reader reader_;
-  Console console_;
+  Session session_;
 };
 
-// The console printout of `matrix`, and its length.
+// The printout of `matrix` on the screen, and its length.
 std::string shown(const Grid& matrix);
 inline constexpr std::size_t kBoardBytes = 13 * 26;
 

@@ -12,19 +12,19 @@
 
 namespace sudoku {
 
-// What the dialogues talk through: the player's replies, the screen, the step
-// file that follows every board shown, the file system the player file is
-// made in, and the clock that seeds blanking.
-struct Console {
+// One player's session, what the dialogues talk through: the player's
+// replies, the screen, the step file that follows every board shown, the
+// file system the player file is made in, and the clock that seeds blanking.
+struct Session {
   Reader& reader;
-  std::ostream& out;
+  std::ostream& screen;
   StepFile& stepFile;
   FileSystem& files;
   const Clock& clock;
 
   // Shows the play grid on the screen and in the step file. A step file that
   // can't be written tells it on standard error; the game plays on.
-  void show(const Grid& matrix) const { (void)write(matrix, out, stepFile); }
+  void show(const Grid& matrix) const { (void)write(matrix, screen, stepFile); }
 };
 
 }  // namespace sudoku
