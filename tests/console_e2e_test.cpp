@@ -125,7 +125,6 @@ const std::string kRomanianName =
     "\u015eerban \u015f\u0163\u0162";
 
 TEST(WindowsConsole, RomanianNamesAtEveryCodePage) {
-  if (!gameIsWindows()) GTEST_SKIP() << "Wine's console serves Windows games";
   std::vector<std::string> command = gameCommand();
   // cmd's chcp sets the console's code page, then cmd starts the game by
   // its Windows name on Wine's drive Z:, the root of the file system.

@@ -56,20 +56,25 @@ TEST(ConsoleInput, WaitsForLateRepliesOnANonBlockingInput) {
 
 TEST(ConsoleInput, ReadErrorsThrow) {
   testing::ScopedTempDir folder;
+  const int aFolder = open(folder.path().c_str(), O_RDONLY);
+  const int writeOnly =
+      open((folder.path() / "f").c_str(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(aFolder, 0);
+  ASSERT_GE(writeOnly, 0);
   const struct {
     const char* what;
     int fd;
   } cases[] = {
-      {"a folder", open(folder.path().c_str(), O_RDONLY)},
-      {"a file open only for writing",
-       open((folder.path() / "f").c_str(), O_WRONLY | O_CREAT, 0600)},
+      {"a folder", aFolder},
+      {"a file open only for writing", writeOnly},
       {"a closed descriptor", 1000},
   };
   for (const auto& c : cases) {
     ConsoleInput input(c.fd);
     EXPECT_THROW(input.sgetc(), InputFailed) << c.what;
-    if (c.fd != 1000) close(c.fd);
   }
+  close(aFolder);
+  close(writeOnly);
 }
 
 // Each flush sends what was held in one write, the first and every later

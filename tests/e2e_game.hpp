@@ -42,13 +42,6 @@ inline bool gameIsWindows() {
          program.compare(program.size() - 4, 4, ".exe") == 0;
 }
 
-// Leaves out a test whose subject Windows does not have (POSIX signals,
-// FIFOs, symbolic links, resource limits), by name, with the reason.
-#define SKIP_FOR_WINDOWS_GAME(reason)                               \
-  do {                                                              \
-    if (::sudoku::testing::gameIsWindows()) GTEST_SKIP() << reason; \
-  } while (false)
-
 // The Linux game run under strace, as the same process (strace -D), so that
 // its process number, and with it its first temporary name, is the one a
 // test knows. `options` are strace's own, for a shell: what to trace and to

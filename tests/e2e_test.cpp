@@ -395,32 +395,6 @@ TEST_F(EndToEnd, EightyFourPuzzles) {
 // game also refuses what Windows takes as a folder, a drive, a stream or a
 // device, and nothing appears on Wine's drive C.
 TEST_F(EndToEnd, PlayerNames) {
-  const struct {
-    std::string name;
-    bool posix;    // created by the Linux game
-    bool windows;  // created by the Windows game
-  } cases[] = {
-      {"a/b", false, false},
-      {"a\\b", true, false},
-      {"..", false, false},
-      {".", false, false},
-      {"../escaped", false, false},
-      {(folder().parent_path() / "absolute").string(), false, false},
-      {"Ana Maria Popescu", true, true},
-      {"\xc8\x98tefan \xc4\x82\xc3\xae\xc3\xa2\xc8\x9b", true, true},
-      {std::string(4000, 'n'), false, false},
-      {"existent", false, false},
-      {"C:x", true, false},
-      {"x:flux", true, false},
-      {"CON", true, false},
-      {"com1.txt", true, false},
-      {"Lpt9", true, false},
-      {"Ion.", true, false},
-      {"Ion ", true, false},
-      // A byte-order mark first in the input, as Windows editors save it,
-      // is no part of the name.
-      {"\xEF\xBB\xBFIoana", true, true},
-  };
   game.closeInput();
   game.wait();
   // Where a name like "C:x" would land under Wine.
@@ -431,15 +405,15 @@ TEST_F(EndToEnd, PlayerNames) {
     return !driveC.empty() && fs::exists(driveC) ? listFolder(driveC)
                                                  : std::vector<std::string>{};
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name.substr(0, 40));
+  for (const auto& c : playerNames(folder().parent_path().string())) {
+    SCOPED_TRACE(c.typed.substr(0, 40));
     fs::remove_all(folder());
     fs::create_directories(folder() / "a");
     std::ofstream(folder() / "existent") << "continut";
     const auto driveCBefore = onDriveC();
     Game process(folder());
     ASSERT_TRUE(process.expect(kSignIn));
-    process.send(c.name + "\n");
+    process.send(c.typed + "\n");
     ASSERT_TRUE(process.expect(kTitle));
     process.closeInput();
     EXPECT_EQ(process.readToEnd(), "");
@@ -448,11 +422,8 @@ TEST_F(EndToEnd, PlayerNames) {
     EXPECT_EQ(onDriveC(), driveCBefore);
     EXPECT_TRUE(fs::is_empty(folder() / "a"));
     EXPECT_EQ(readFile(folder() / "existent"), "continut");
-    std::vector<std::string> expected = {"a", "existent"};
-    const std::string mark = "\xEF\xBB\xBF";
-    const std::string created =
-        c.name.rfind(mark, 0) == 0 ? c.name.substr(mark.size()) : c.name;
-    if (gameIsWindows() ? c.windows : c.posix) expected.push_back(created);
+    std::vector<std::string> expected = kBeforeSignIn;
+    if (gameIsWindows() ? c.windows : c.posix) expected.push_back(c.made);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(listFolder(folder()), expected);
   }

@@ -181,7 +181,6 @@ TEST_F(Folder, PlantedNamesAreLeftAlone) {
 // The step file itself as a link: the link is replaced by the board, and
 // nothing is written where it pointed.
 TEST_F(Folder, StepFileAsALink) {
-  SKIP_FOR_WINDOWS_GAME("symbolic links");
   for (const fs::path& to :
        {outsideFile(), outsideFile().parent_path() / "x"}) {
     SCOPED_TRACE(to);
@@ -202,7 +201,6 @@ TEST_F(Folder, StepFileAsALink) {
 // no temporary file is left, the screen shows the game unchanged, and
 // standard error and the status say that the step file is behind.
 TEST_F(Folder, FileSizeLimitBelowOneBoard) {
-  SKIP_FOR_WINDOWS_GAME("POSIX resource limits");
   std::ofstream(stepFile()) << "tabla veche";
   Game process(game(), [] {
     const rlimit limit{100, 100};
@@ -221,7 +219,6 @@ TEST_F(Folder, FileSizeLimitBelowOneBoard) {
 // A read-only folder: no player file and no save, the screen as ever, one
 // line on standard error, and the status that says the step file is behind.
 TEST_F(Folder, ReadOnlyFolder) {
-  SKIP_FOR_WINDOWS_GAME("POSIX folder permissions");
   const std::string reason = makeReadOnly(game());
   if (reason.empty()) GTEST_SKIP() << "no way to make a folder read-only here";
   Game process(game());
@@ -235,7 +232,6 @@ TEST_F(Folder, ReadOnlyFolder) {
 // A folder that turns read-only mid-game, writable again, then read-only
 // once more: a line at each change, and the status of the last.
 TEST_F(Folder, FolderTurnsReadOnlyMidGame) {
-  SKIP_FOR_WINDOWS_GAME("POSIX folder permissions");
   Game process(game());
   Player player(process, stepFile(), /*stepFileWorks=*/false);
   ASSERT_NO_THROW({
@@ -445,7 +441,6 @@ TEST_F(Folder, UmaskThatTakesTheOwnersReadBit) {
 // for several seconds: no save is held up or left behind, and the step file
 // holds the board.
 TEST_F(Folder, ScannerBesideTheWindowsGame) {
-  if (!gameIsWindows()) GTEST_SKIP() << "the scanner is a Windows program";
   std::vector<std::string> command = gameCommand();
   command.back() =
       (fs::path(command.back()).parent_path() / "sudoku_scanner.exe").string();
@@ -481,7 +476,6 @@ TEST_F(Folder, ScannerBesideTheWindowsGame) {
 // longer, when the file the last save made, known by its ID and size,
 // vouches for it. Either way the game ends with 0 and says nothing.
 TEST_F(Folder, StepFileHeldAsTheWindowsGameEnds) {
-  if (!gameIsWindows()) GTEST_SKIP() << "the holder is a Windows program";
   for (const int milliseconds : {200, 2000}) {
     SCOPED_TRACE(std::to_string(milliseconds) + " ms");
     fs::remove_all(game());
@@ -577,7 +571,6 @@ TEST_F(Folder, TwoGamesInOneFolder) {
 // those signals do, the step file whole; one the game was started with
 // ignored (as under nohup) stays ignored.
 TEST_F(Folder, Signals) {
-  SKIP_FOR_WINDOWS_GAME("POSIX signals");
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     for (const bool ignored : {false, true}) {
       SCOPED_TRACE(std::string(strsignal(signal)) +
@@ -633,7 +626,7 @@ TEST_F(Folder, SignalledAtRandomMoments) {
                             ? static_cast<unsigned>(std::stoul(given))
                             : std::random_device{}();
   std::cout << "SUDOKU_TEST_SEED=" << seed << "\n";
-  std::mt19937 random(seed);
+  std::mt19937 moments(seed);
   std::string script = "Ana\n1\n1\n";
   for (int i = 0; i < 20000; ++i) script += "3\n";
   std::vector<int> ended(signals.size());
@@ -648,7 +641,7 @@ TEST_F(Folder, SignalledAtRandomMoments) {
     std::thread typist([&] { process.send(script); });
     std::thread screen([&] { process.readToEnd(); });
     std::this_thread::sleep_for(std::chrono::microseconds(
-        std::uniform_int_distribution<int>(earliest, latest)(random)));
+        std::uniform_int_distribution<int>(earliest, latest)(moments)));
     kill(process.pid(), signal);
     // A game plays on only if the signal was lost: that shows in a second.
     const int status = process.wait(nullptr, std::chrono::seconds(3));

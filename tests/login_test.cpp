@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/test_helpers.hpp"
 
 namespace sudoku {
@@ -36,36 +38,23 @@ TEST(Login, LeavesWhatStandsUnderTheNameAlone) {
   EXPECT_EQ(files.names(), (Names{"Dan", "Ion"}));
 }
 
-// Names that could reach outside the folder are never handed to the file
-// system; on a file system with Windows' rules, neither are Windows' own.
-TEST(Login, RefusesNamesOutsideTheFolder) {
-  const struct {
-    std::string name;
-    bool posix;    // created where names follow POSIX alone
-    bool windows;  // created where they follow Windows' rules too
-  } cases[] = {
-      {"", false, false},
-      {".", false, false},
-      {"..", false, false},
-      {"sub/x", false, false},
-      {"../x", false, false},
-      {"/tmp/x", false, false},
-      {std::string("a\0b", 3), false, false},
-      {"x/", false, false},
-      {"a\\b", true, false},
-      {"...", true, false},
-      {"C:x", true, false},
-      {"Ana Maria", true, true},
-  };
+// Names that could reach outside the folder make nothing, and neither do
+// names the file system refuses or already holds; on a file system with
+// Windows' rules, neither do Windows' own.
+TEST(Login, PlayerNames) {
   for (const bool windows : {false, true}) {
-    for (const auto& c : cases) {
-      MemoryFileSystem memory("\n", windows);
-      FaultFileSystem files(memory);
-      EXPECT_EQ(isPlainFileName(c.name, windows), windows ? c.windows : c.posix)
-          << c.name << (windows ? " (Windows)" : "");
-      createPlayerFile(files, c.name);
-      EXPECT_EQ(files.created().size(), windows ? c.windows : c.posix)
-          << c.name << (windows ? " (Windows)" : "");
+    for (const auto& c : testing::playerNames("/tmp")) {
+      SCOPED_TRACE(c.typed.substr(0, 40) + (windows ? " (Windows)" : ""));
+      testing::ScriptedSession scripted(c.typed + "\n", windows);
+      MemoryFileSystem& files = scripted.files();
+      files.plantFolder("a");
+      files.plantFile("existent", "continut");
+      login(scripted.session());
+      Names expected = testing::kBeforeSignIn;
+      if (windows ? c.windows : c.posix) expected.push_back(c.made);
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(files.names(), expected);
+      EXPECT_EQ(files.read("existent"), "continut");
     }
   }
 }

@@ -52,7 +52,6 @@ bool found(const std::string& program) {
 // game is traced with Wine's server, which makes its renames, started anew
 // under the tracer; Wine makes FlushFileBuffers an fsync.
 TEST(Durability, EveryRenameFollowsASyncOfTheSameFile) {
-  if (!found("strace")) GTEST_SKIP() << "strace is not installed";
   ScopedTempDir folder;
   const fs::path trace = folder.path() / "trace";
   fs::create_directory(folder.path() / "game");
@@ -138,7 +137,6 @@ TEST(Durability, EveryRenameFollowsASyncOfTheSameFile) {
 // without flushing its log. Mounted again, the step file is missing or a
 // whole board the game showed.
 TEST(Durability, PowerCutOnARealFileSystem) {
-  SKIP_FOR_WINDOWS_GAME("the Linux game on a Linux file system");
   // Mounting is no business of an ordinary test run, or of a package build.
   const char* mount = std::getenv("SUDOKU_TEST_MOUNT");
   if (mount == nullptr || std::string(mount) != "ON") {
@@ -213,7 +211,6 @@ TEST(Durability, PowerCutOnARealFileSystem) {
 // failed read-back is told; and the status says whether the step file holds
 // the last board.
 TEST(InjectedFaults, SavesAndTheReadBackSayWhatFailed) {
-  SKIP_FOR_WINDOWS_GAME("a Linux system-call trace");
   // strace takes one set of calls to trace, and injects only into those.
   const std::string refused =
       "-e trace=rename,renameat,renameat2,unlink,unlinkat "
@@ -326,8 +323,6 @@ TEST(InjectedFaults, SavesAndTheReadBackSayWhatFailed) {
 // step file whole. strace sends the signal as the third such call starts,
 // in the save of the second board after the first.
 TEST(SaveSignals, ASignalInTheMiddleOfASaveEndsTheGameAtOnce) {
-  SKIP_FOR_WINDOWS_GAME("POSIX signals");
-  if (!found("strace")) GTEST_SKIP() << "strace is not installed";
   const struct {
     const char* call;
     std::size_t moves;  // those whose board the step file holds
@@ -375,7 +370,6 @@ TEST(SaveSignals, ASignalInTheMiddleOfASaveEndsTheGameAtOnce) {
 // handler is dropped by the kernel: the game still ends on SIGTERM, with
 // the status a shell gives for it (128 + 15), instead of playing on.
 TEST(SaveSignals, ProcessOneEndsOnTheSignal) {
-  SKIP_FOR_WINDOWS_GAME("POSIX signals");
   constexpr int kRefused = 125;
   ScopedTempDir folder;
   Game process(folder.path(), [] {

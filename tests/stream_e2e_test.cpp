@@ -87,7 +87,6 @@ TEST(Streams, NonBlockingInputWithLateReplies) {
 // of one. (Set only once the game has signed in: the sanitizers' checks of
 // a first call need descriptors of their own.)
 TEST(Streams, AFailedWaitForInputEndsTheGame) {
-  SKIP_FOR_WINDOWS_GAME("POSIX non-blocking streams");
   ScopedTempDir folder;
   Game game(folder.path(), [] { fcntl(STDIN_FILENO, F_SETFL, O_NONBLOCK); });
   ASSERT_TRUE(game.expect(texts::kSignIn));
@@ -109,7 +108,6 @@ TEST(Streams, AFailedWaitForInputEndsTheGame) {
 // replies come through a FIFO, so that strace can tell the input's reads
 // from the step file's.
 TEST(Streams, InterruptedReadsAndWaitsEndTheGameOnlyWithoutEnd) {
-  SKIP_FOR_WINDOWS_GAME("a Linux system-call trace");
   // Which stream is left non-blocking, so that the game waits on it: its
   // input, kept open for more replies, or its output, not read for a while.
   enum class Waits { kNever, kForInput, kForOutput };
@@ -172,7 +170,6 @@ TEST(Streams, InterruptedReadsAndWaitsEndTheGameOnlyWithoutEnd) {
 // A parent may leave the game's output non-blocking and read it slowly: the
 // game waits for room and every byte arrives, in order, with status 0.
 TEST(Streams, NonBlockingOutputWithASlowReader) {
-  SKIP_FOR_WINDOWS_GAME("POSIX non-blocking streams");
   ScopedTempDir folder;
   Game game(folder.path(), [] { fcntl(STDOUT_FILENO, F_SETFL, O_NONBLOCK); });
   Player player(game, folder.path() / "WriteEasy.txt");
@@ -198,7 +195,6 @@ TEST(Streams, NonBlockingOutputWithASlowReader) {
 // The screen is a file that a size limit stops mid-game: the game ends with
 // the output status, and the step file holds the board whole.
 TEST(Streams, OutputFailingMidGame) {
-  SKIP_FOR_WINDOWS_GAME("POSIX resource limits");
   ScopedTempDir folder;
   ScopedTempDir screenFolder;
   const fs::path screen = screenFolder.path() / "screen";
@@ -224,7 +220,6 @@ TEST(Streams, OutputFailingMidGame) {
 
 // A reader that quits ends the game through SIGPIPE, as for any filter.
 TEST(Streams, ClosedPipeEndsTheGameBySigpipe) {
-  SKIP_FOR_WINDOWS_GAME("POSIX signals");
   ScopedTempDir folder;
   Game game(folder.path());
   ASSERT_TRUE(game.expect(texts::kSignIn));

@@ -115,47 +115,42 @@ TEST(FileSystem, ScannersCanNotHoldTheTemporaryFile) {
   EXPECT_EQ(listFolder(folder.path()), Names{"WriteEasy.txt"});
 }
 
-// A scanner that holds the step file itself for a moment delays the save,
-// which is tried again, and does not fail it.
-TEST(FileSystem, SaveWaitsForAScannerOfTheStepFile) {
-  ScopedTempDir folder;
-  const fs::path target = folder.path() / "WriteEasy.txt";
-  std::ofstream(target) << "vechi";
-  const HANDLE scanner =
-      CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(scanner, INVALID_HANDLE_VALUE);
-  std::thread lettingGo([&] {
-    Sleep(60);
-    CloseHandle(scanner);
-  });
-  const Status status = replaceFile(realFileSystem(), target, "nou").status;
-  lettingGo.join();
-  EXPECT_TRUE(status.ok()) << status.reason();
-  EXPECT_EQ(readFile(target), "nou");
-  EXPECT_EQ(listFolder(folder.path()), Names{"WriteEasy.txt"});
-}
-
-// A viewer that holds the step file open keeps the old board there, and the
-// save fails with the system's words after a short wait, without leaving its
-// temporary file.
-TEST(FileSystem, StepFileHeldOpenByAViewer) {
-  ScopedTempDir folder;
-  const fs::path target = folder.path() / "WriteEasy.txt";
-  std::ofstream(target) << "vechi";
-  const HANDLE viewer =
-      CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(viewer, INVALID_HANDLE_VALUE);
-  const ULONGLONG started = GetTickCount64();
-  const Status status = replaceFile(realFileSystem(), target, "nou").status;
-  const ULONGLONG waited = GetTickCount64() - started;
-  CloseHandle(viewer);
-  EXPECT_FALSE(status.ok());
-  EXPECT_LT(waited, 2000u);
-  EXPECT_FALSE(status.reason().empty());
-  EXPECT_EQ(readFile(target), "vechi");
-  EXPECT_EQ(listFolder(folder.path()), Names{"WriteEasy.txt"});
+// Another program that holds the step file itself, sharing reading only, as
+// a scanner or a viewer does: a hold of a moment delays the save, which is
+// tried again; one that lasts fails it with the system's words after a short
+// wait. Either way no temporary file is left.
+TEST(FileSystem, SaveOfAStepFileAnotherProgramHolds) {
+  const struct {
+    const char* name;
+    DWORD hold;  // milliseconds
+    bool saved;
+  } cases[] = {
+      {"a scanner, for a moment", 60, true},
+      {"a viewer, throughout", 2000, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir folder;
+    const fs::path target = folder.path() / "WriteEasy.txt";
+    std::ofstream(target) << "vechi";
+    const HANDLE holder =
+        CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    std::thread lettingGo([&] {
+      Sleep(c.hold);
+      CloseHandle(holder);
+    });
+    const ULONGLONG started = GetTickCount64();
+    const Status status = replaceFile(realFileSystem(), target, "nou").status;
+    const ULONGLONG waited = GetTickCount64() - started;
+    lettingGo.join();
+    EXPECT_EQ(status.ok(), c.saved) << status.reason();
+    EXPECT_EQ(status.reason().empty(), c.saved);
+    EXPECT_LT(waited, 1000u);
+    EXPECT_EQ(readFile(target), c.saved ? "nou" : "vechi");
+    EXPECT_EQ(listFolder(folder.path()), Names{"WriteEasy.txt"});
+  }
 }
 
 // Another program that has the temporary file open for its attributes only,

@@ -86,14 +86,45 @@ Board blankedBoard(int count, const Board& from) {
   return board;
 }
 
-ScriptedSession::ScriptedSession(const std::string& replies)
-    : stepFile_(files_, errors_),
+ScriptedSession::ScriptedSession(const std::string& replies, bool windowsNames)
+    : files_(windowsNames ? "\r\n" : "\n", windowsNames),
+      stepFile_(files_, errors_),
       in_(replies),
       reader_(in_, out_),
       session_{reader_, out_, stepFile_, files_, kFixedClock} {}
 
 std::string ScriptedSession::stepFileText() const {
   return files_.read(stepFile_.path()).value_or("<missing>");
+}
+
+std::vector<PlayerName> playerNames(const std::string& outside) {
+  const std::string mark = "\xEF\xBB\xBF";
+  return {
+      {"", false, false},
+      {".", false, false},
+      {"..", false, false},
+      {"a/b", false, false},
+      {"x/", false, false},
+      {"../escaped", false, false},
+      {outside + "/absolute", false, false},
+      {std::string("a\0b", 3), false, false},
+      {std::string(4000, 'n'), false, false},
+      {"existent", false, false},
+      // Windows takes these as a folder, a drive, a stream or a device, or
+      // drops their last dot or space.
+      {"a\\b", true, false},
+      {"...", true, false},
+      {"C:x", true, false},
+      {"x:flux", true, false},
+      {"CON", true, false},
+      {"com1.txt", true, false},
+      {"Lpt9", true, false},
+      {"Ion.", true, false},
+      {"Ion ", true, false},
+      {"Ana Maria Popescu", true, true},
+      {"\xc8\x98tefan \xc4\x82\xc3\xae\xc3\xa2\xc8\x9b", true, true},
+      {mark + "Ioana", true, true, "Ioana"},
+  };
 }
 
 std::string shown(const Grid& matrix) {

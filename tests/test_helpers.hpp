@@ -66,7 +66,9 @@ Board blankedBoard(int count, const Board& from = startingBoard());
 // memory.
 class ScriptedSession {
  public:
-  explicit ScriptedSession(const std::string& replies);
+  // Its files follow Windows' rules with `windowsNames`.
+  explicit ScriptedSession(const std::string& replies,
+                           bool windowsNames = false);
 
   Session& session() { return session_; }
   MemoryFileSystem& files() { return files_; }
@@ -85,6 +87,24 @@ class ScriptedSession {
   Reader reader_;
   Session session_;
 };
+
+// A name typed at sign-in, and whether it makes the player file where names
+// follow POSIX's rules alone and where they follow Windows' too: one table
+// for the sign-in of the game in memory and of the built game. The folder
+// the game plays in holds a folder "a" and a file "existent" before it.
+struct PlayerName {
+  std::string typed;
+  bool posix;
+  bool windows;
+  // The file's name when made: the name typed, without a byte-order mark
+  // before it, which a Windows editor may save at the start of a script.
+  std::string made = typed;
+};
+// Every row, with `outside` a folder beside the game's that an absolute name
+// would reach.
+std::vector<PlayerName> playerNames(const std::string& outside);
+// What stands in the game's folder before the sign-in of a row.
+inline const std::vector<std::string> kBeforeSignIn = {"a", "existent"};
 
 // The printout of `matrix` on the screen, and its length.
 std::string shown(const Grid& matrix);
