@@ -8,9 +8,12 @@
 #include <string>
 #include <string_view>
 
-// The file operations the game makes: the save, written once for every
-// platform, and below it the small interface of primitives that each
-// platform implements.
+// The file operations the game makes. A save (replaceFile) puts a new text
+// in a file's place whole: a reader, and the disk after a power cut, finds
+// the old text or the new one, never a part, and a save that fails keeps the
+// old one and says why. It is written once, for every platform, over the
+// temporary file it writes (TemporaryFile) and the small interface of
+// primitives (FileSystem) that each platform implements below.
 namespace sudoku {
 
 // Why a call failed.

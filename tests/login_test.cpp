@@ -42,7 +42,11 @@ TEST(Login, LeavesWhatStandsUnderTheNameAlone) {
 // names the file system refuses or already holds; on a file system with
 // Windows' rules, neither do Windows' own.
 TEST(Login, PlayerNames) {
-  for (const bool windows : {false, true}) {
+  // POSIX's rules need paths that take a backslash as a byte of a name,
+  // which a Windows build's do not.
+  std::vector<bool> rules = {true};
+  if (std::filesystem::path::preferred_separator == '/') rules.push_back(false);
+  for (const bool windows : rules) {
     for (const auto& c : testing::playerNames("/tmp")) {
       SCOPED_TRACE(c.typed.substr(0, 40) + (windows ? " (Windows)" : ""));
       testing::ScriptedSession scripted(c.typed + "\n", windows);
