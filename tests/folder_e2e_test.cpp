@@ -35,21 +35,6 @@ namespace {
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
-// Sets or clears an inode flag of `folder` as chattr does; false where the
-// file system or this user's privileges refuse it.
-bool setFolderFlag(const fs::path& folder, int flag, bool on) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return false;
-  int flags = 0;
-  bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-  if (done) {
-    flags = on ? flags | flag : flags & ~flag;
-    done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-  }
-  close(fd);
-  return done;
-}
-
 // Makes `folder` refuse new files and changes, and returns the system's
 // words for the refusal: its modes for a user, the immutable flag for root,
 // whom modes do not stop. Empty where neither can be had.

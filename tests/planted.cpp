@@ -1,6 +1,10 @@
 #include "tests/planted.hpp"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <stdexcept>
@@ -53,6 +57,19 @@ std::string describe(const std::filesystem::path& path) {
   }
   if (std::filesystem::is_regular_file(status)) text += " " + readFile(path);
   return text;
+}
+
+bool setFolderFlag(const std::filesystem::path& folder, int flag, bool on) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = on ? flags | flag : flags & ~flag;
+    done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  close(fd);
+  return done;
 }
 
 unsigned newFileMode() {

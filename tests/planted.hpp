@@ -23,6 +23,11 @@ extern const std::vector<Planted> kPlanted;
 // where it links to, and a regular file's contents.
 std::string describe(const std::filesystem::path& path);
 
+// Sets or clears an inode flag of `folder` (FS_APPEND_FL, FS_IMMUTABLE_FL)
+// as chattr does; false where the file system or this user's privileges
+// refuse it.
+bool setFolderFlag(const std::filesystem::path& folder, int flag, bool on);
+
 // The bits a newly created file gets: 0666 less the umask.
 unsigned newFileMode();
 // The permission bits of `path` itself.

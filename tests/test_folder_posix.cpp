@@ -1,7 +1,5 @@
-#include <fcntl.h>
 #include <linux/capability.h>
 #include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -10,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "tests/planted.hpp"
 #include "tests/test_folder.hpp"
 #include "tests/test_helpers.hpp"
 
@@ -23,24 +22,10 @@ namespace fs = std::filesystem;
 constexpr unsigned kOverFiles =
     (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
 
-// Sets or clears the append-only flag of `folder`, as chattr does.
-bool setAppendOnly(const fs::path& folder, bool on) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return false;
-  int flags = 0;
-  bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-  if (done) {
-    flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
-    done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-  }
-  close(fd);
-  return done;
-}
-
 class RealFolder final : public TestFolder {
  public:
   RealFolder() { std::ofstream(outside_.path() / "file") << "al altcuiva"; }
-  ~RealFolder() override { setAppendOnly(folder_.path(), false); }
+  ~RealFolder() override { setFolderFlag(folder_.path(), FS_APPEND_FL, false); }
 
   std::string name() const override { return "the real file system"; }
   FileSystem& files() override { return realFileSystem(); }
@@ -99,7 +84,7 @@ class RealFolder final : public TestFolder {
   }
 
   void refuseRemovals(bool refuse) override {
-    if (!setAppendOnly(folder_.path(), refuse)) {
+    if (!setFolderFlag(folder_.path(), FS_APPEND_FL, refuse)) {
       throw NotHere{std::string("an append-only folder: ") +
                     std::strerror(errno)};
     }
