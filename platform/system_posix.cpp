@@ -197,9 +197,11 @@ class PosixTemporaryFile final : public TemporaryFile {
     return Status();
   }
 
+  // Again after a removal that failed; never after a commit or a removal
+  // that worked, when the name may be someone else's by now.
   Status discard() override {
     (void)closeFile();
-    if (stage_ == kCommitted) return Status();
+    if (stage_ == kCommitted || stage_ == kRemoved) return Status();
     stage_ = kDiscarded;
     deferSignals();
     const int removed = retried([&] { return ::unlink(path().c_str()); });
@@ -207,11 +209,12 @@ class PosixTemporaryFile final : public TemporaryFile {
     // not remove it either.
     resumeSignals(kIdle);
     if (removed != 0 && errno != ENOENT) return lastError();
+    stage_ = kRemoved;
     return Status();
   }
 
  private:
-  enum Stage { kNotMade, kOpen, kClosed, kCommitted, kDiscarded };
+  enum Stage { kNotMade, kOpen, kClosed, kCommitted, kDiscarded, kRemoved };
 
   // The descriptor is gone even when close fails: never closed twice.
   Status closeFile() {

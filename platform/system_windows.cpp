@@ -258,6 +258,7 @@ class WindowsTemporaryFile final : public TemporaryFile {
       Sleep(kRetryPause);
     }
     release();
+    gone_ = true;
     return Status();
   }
 
@@ -266,7 +267,17 @@ class WindowsTemporaryFile final : public TemporaryFile {
   // a folder that forbids deletion the mark is accepted and the file stays,
   // and another program's handle keeps a marked name until it lets go,
   // which is waited for as a commit waits for a holder.
+  // Again after a removal that failed; never after a commit or a removal
+  // that worked, when the name may be someone else's by now.
   Status discard() override {
+    if (gone_) return Status();
+    Status status = remove();
+    gone_ = status.ok();
+    return status;
+  }
+
+ private:
+  Status remove() {
     const bool marked = DeleteFileW(path().c_str()) != 0;
     const DWORD refusal = marked ? ERROR_SUCCESS : GetLastError();
     release();
@@ -291,7 +302,6 @@ class WindowsTemporaryFile final : public TemporaryFile {
     return Status();
   }
 
- private:
   // Lets go of the file and of the save lock.
   void release() {
     if (!file_.valid()) return;
@@ -300,6 +310,8 @@ class WindowsTemporaryFile final : public TemporaryFile {
   }
 
   ScopedHandle file_;
+  // Renamed or removed: the name is ours no more.
+  bool gone_ = false;
 };
 
 class WindowsFileSystem final : public FileSystem {

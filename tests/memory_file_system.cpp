@@ -145,11 +145,15 @@ class MemoryTemporaryFile final : public TemporaryFile {
 
   Status discard() override {
     close();
-    if (stage_ == kCommitted) return Status();
+    if (stage_ == kCommitted || stage_ == kRemoved) return Status();
     stage_ = kDiscarded;
     const Status removed = files_.remove(key_);
     // A name already gone counts as removed.
-    return removed.failure() == Failure::kNotFound ? Status() : removed;
+    if (!removed.ok() && removed.failure() != Failure::kNotFound) {
+      return removed;
+    }
+    stage_ = kRemoved;
+    return Status();
   }
 
   static FileIdentity identityOf(const MemoryFileSystem::Inode& inode) {
@@ -163,7 +167,7 @@ class MemoryTemporaryFile final : public TemporaryFile {
   }
 
  private:
-  enum Stage { kOpen, kClosed, kCommitted, kDiscarded };
+  enum Stage { kOpen, kClosed, kCommitted, kDiscarded, kRemoved };
 
   static Status badHandle() {
     return Status(Failure::kOther, "Bad file descriptor");
