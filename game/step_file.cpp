@@ -11,7 +11,6 @@ bool StepFile::replace(std::string_view text) {
   shown_ = true;
   if (leftBehind_) {
     current_ = false;
-    lastSaved_ = saved_ && savedText_ == text;
     return false;
   }
   SaveResult saved = replaceFile(files_, path_, text);
@@ -38,7 +37,6 @@ bool StepFile::replace(std::string_view text) {
     saved_ = true;
     savedIdentity_ = saved.identity;
   }
-  lastSaved_ = saved_ && savedText_ == text;
   return current_;
 }
 
@@ -58,7 +56,7 @@ bool StepFile::holdsLastText() {
   const Status read = readBack(files_, path_, lastText_, holds);
   if (holds) return true;
   // The save of the last text failed, and said so when it did.
-  if (!lastSaved_) return false;
+  if (!saved_ || savedText_ != lastText_) return false;
   FileIdentity now;
   const Status looked = files_.identify(path_, now);
   // Denied a read, the game trusts the file its last save made, still

@@ -58,8 +58,6 @@ class StepFile : public BoardCopy {
   std::string savedText_;
   bool saved_ = false;
   FileIdentity savedIdentity_;
-  // Whether the last save that worked saved the last text.
-  bool lastSaved_ = false;
   // The temporary file a save had to leave; while it is here, nothing is
   // saved.
   std::unique_ptr<TemporaryFile> leftBehind_;

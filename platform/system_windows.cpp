@@ -262,11 +262,6 @@ class WindowsTemporaryFile final : public TemporaryFile {
     return Status();
   }
 
-  // Marked for deletion while still held, so that no scanner can open it in
-  // between, then let go of. Only a name that is gone counts as removed: in
-  // a folder that forbids deletion the mark is accepted and the file stays,
-  // and another program's handle keeps a marked name until it lets go,
-  // which is waited for as a commit waits for a holder.
   // Again after a removal that failed; never after a commit or a removal
   // that worked, when the name may be someone else's by now.
   Status discard() override {
@@ -277,6 +272,11 @@ class WindowsTemporaryFile final : public TemporaryFile {
   }
 
  private:
+  // Marked for deletion while still held, so that no scanner can open it in
+  // between, then let go of. Only a name that is gone counts as removed: in
+  // a folder that forbids deletion the mark is accepted and the file stays,
+  // and another program's handle keeps a marked name until it lets go,
+  // which is waited for as a commit waits for a holder.
   Status remove() {
     const bool marked = DeleteFileW(path().c_str()) != 0;
     const DWORD refusal = marked ? ERROR_SUCCESS : GetLastError();
