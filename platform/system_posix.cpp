@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <string>
 
@@ -54,12 +54,17 @@ Status lastError() {
 // can't know whether the name is ours, so it leaves the signal for the save
 // to act on after the call returns (kChanging; this costs no system call);
 // or the name ours, which the handler removes (kOurs).
+//
+// The handler runs on the thread it interrupts, so `volatile sig_atomic_t`
+// is all it needs, and every architecture has it: 32-bit ARM before ARMv6
+// (Debian's armel) has no lock-free std::atomic the compiler can count on.
+// The path is written only while the state is kChanging, when the handler
+// does not read it, and volatile accesses keep their order, so the handler
+// never sees it half written.
 enum SaveState : int { kIdle, kChanging, kOurs };
-std::atomic<int> state{kIdle};
-std::atomic<int> pendingSignal{0};
-std::atomic<const char*> temporaryPath{nullptr};
-static_assert(std::atomic<int>::is_always_lock_free);
-static_assert(std::atomic<const char*>::is_always_lock_free);
+volatile std::sig_atomic_t state = kIdle;
+volatile std::sig_atomic_t pendingSignal = 0;
+const char* volatile temporaryPath = nullptr;
 
 constexpr int kGuardedSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // The status a shell gives a process that a signal ended.
@@ -82,24 +87,28 @@ void endBy(int signal) {
 }
 
 extern "C" void onSignal(int signal) {
-  if (state.load() == kChanging) {
-    pendingSignal.store(signal);
+  if (state == kChanging) {
+    pendingSignal = signal;
     return;
   }
-  if (state.load() == kOurs) unlink(temporaryPath.load());
+  if (state == kOurs) unlink(temporaryPath);
   endBy(signal);
 }
 
 // Defers the guarded signals while one call changes whether the temporary
 // file exists.
-void deferSignals() { state.store(kChanging); }
+void deferSignals() { state = kChanging; }
 
 // Ends the deferral in state `now`, then acts on a signal that came
 // meanwhile. Keeps errno for the caller.
 void resumeSignals(SaveState now) {
   const int saved = errno;
-  state.store(now);
-  if (const int signal = pendingSignal.exchange(0)) onSignal(signal);
+  state = now;
+  // Only a deferred signal sets it, and none is deferred from here on.
+  if (const int signal = pendingSignal) {
+    pendingSignal = 0;
+    onSignal(signal);
+  }
   errno = saved;
 }
 
@@ -162,8 +171,8 @@ class PosixTemporaryFile final : public TemporaryFile {
   // The handler reads the name while the file may exist: it points into
   // this object, which outlives that.
   Status open() {
-    temporaryPath.store(path().c_str());
     deferSignals();
+    temporaryPath = path().c_str();
     fd_ = ::open(path().c_str(), kCreateFlags, kNewFileMode);
     resumeSignals(fd_ < 0 ? kIdle : kOurs);
     if (fd_ < 0) return lastError();
