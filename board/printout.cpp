@@ -1,5 +1,7 @@
 #include "board/printout.hpp"
 
+#include <cstddef>
+
 namespace sudoku {
 namespace {
 

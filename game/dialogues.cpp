@@ -1,5 +1,7 @@
 #include "game/dialogues.hpp"
 
+#include <ostream>
+
 #include "board/cell_edits.hpp"
 #include "board/checks.hpp"
 

@@ -1,5 +1,7 @@
 #include "game/game_loop.hpp"
 
+#include <ostream>
+
 #include "board/checks.hpp"
 #include "game/dialogues.hpp"
 

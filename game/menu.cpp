@@ -1,5 +1,7 @@
 #include "game/menu.hpp"
 
+#include <ostream>
+
 #include "game/game_loop.hpp"
 
 namespace sudoku {

@@ -1,5 +1,7 @@
 #include "game/step_file.hpp"
 
+#include <utility>
+
 namespace sudoku {
 
 StepFile::StepFile(FileSystem& files, std::ostream& errors,

@@ -1,5 +1,8 @@
 #include "platform/console_io.hpp"
 
+#include <cstddef>
+#include <string_view>
+
 #include "platform/write_loop.hpp"
 
 namespace sudoku {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // The file operations the game makes. A save (replaceFile) puts a new text
 // in a file's place whole: a reader, and the disk after a power cut, finds

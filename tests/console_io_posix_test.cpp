@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <istream>
 #include <iterator>
 #include <ostream>
+#include <string>
 #include <thread>
 
 #include "platform/console_io.hpp"

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <io.h>
 
+#include <cstddef>
 #include <istream>
 #include <iterator>
 #include <ostream>
+#include <string>
 
 #include "platform/console_io.hpp"
 

@@ -1,7 +1,9 @@
 #include "tests/fault_file_system.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
+#include <utility>
 
 #include "tests/memory_file_system.hpp"
 

@@ -1,6 +1,10 @@
 #include "tests/memory_file_system.hpp"
 
 #include <algorithm>
+#include <cstddef>
+#include <filesystem>
+#include <string_view>
+#include <utility>
 
 namespace sudoku {
 namespace {

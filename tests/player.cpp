@@ -1,5 +1,8 @@
 #include "tests/player.hpp"
 
+#include <cstddef>
+#include <utility>
+
 #include "board/checks.hpp"
 #include "tests/test_helpers.hpp"
 

@@ -3,6 +3,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "game/play.hpp"
 #include "tests/test_helpers.hpp"

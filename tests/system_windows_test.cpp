@@ -2,11 +2,14 @@
 #include <windows.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/file_system.hpp"
 #include "tests/test_helpers.hpp"

@@ -1,7 +1,11 @@
 #include <windows.h>
 
+#include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/test_folder.hpp"
 #include "tests/test_helpers.hpp"

@@ -1,9 +1,13 @@
 #include "tests/test_helpers.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <random>
+#include <system_error>
+#include <utility>
 
 #include "board/printout.hpp"
 
