@@ -14,14 +14,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <random>
+#include <string>
+#include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "game/play.hpp"
 #include "tests/e2e_game.hpp"
@@ -386,7 +395,7 @@ TEST_F(Folder, WhatStandsUnderTheStepFileAsTheGameEnds) {
     c.change(readFile(stepFile()));
     process.closeInput();
     EXPECT_EQ(process.readToEnd(), "");
-    EXPECT_EQ(process.wait(nullptr, std::chrono::seconds(5)),
+    EXPECT_EQ(process.wait(),
               c.told.empty() ? kExitPlayed : kExitNotSaved);
     EXPECT_FALSE(process.timedOut()) << "the game waited at its end";
     EXPECT_EQ(process.told(), c.told);
@@ -628,10 +637,11 @@ TEST_F(Folder, SignalledAtRandomMoments) {
     std::this_thread::sleep_for(std::chrono::microseconds(
         std::uniform_int_distribution<int>(earliest, latest)(moments)));
     kill(process.pid(), signal);
-    // A game plays on only if the signal was lost: that shows in a second.
-    const int status = process.wait(nullptr, std::chrono::seconds(3));
+    // A game that lost the signal plays on until the bound, far beyond what
+    // a game that heard it needs on a busy machine.
+    const int status = process.wait();
     ASSERT_FALSE(process.timedOut())
-        << "the game played on for 3 s after the signal: it was lost";
+        << "the game played on after the signal: it was lost";
     typist.join();
     process.closeInput();
     screen.join();

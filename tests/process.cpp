@@ -6,7 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
+#include <fstream>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -162,6 +166,19 @@ std::string GameProcess::readToEnd() {
     text += more;
   }
   return text;
+}
+
+bool GameProcess::waitUntilBlockedIn(std::string_view where) {
+  const std::string wchan = "/proc/" + std::to_string(pid_) + "/wchan";
+  const auto deadline = Clock::now() + patience_;
+  while (remainingMs(deadline) > 0) {
+    std::ifstream file(wchan);
+    std::string function;
+    if (!std::getline(file, function)) return false;  // the program is gone
+    if (function.find(where) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
 }
 
 int GameProcess::wait(rusage* usage, std::chrono::milliseconds patience) {

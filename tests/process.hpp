@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -54,6 +55,11 @@ class GameProcess {
   // program used.
   int wait(rusage* usage = nullptr,
            std::chrono::milliseconds patience = kPatience);
+  // Waits until the program is blocked in the kernel at a function whose
+  // name holds `where` ("poll" for a wait for a stream), as /proc shows it:
+  // a state to wait for that holds however busy the machine is. False if the
+  // program ended first or the time (kPatience) ran out.
+  bool waitUntilBlockedIn(std::string_view where);
   // After wait(): whether the time limit ended the program.
   bool timedOut() const { return timedOut_; }
   // After wait(): the signal that ended the program, or 0 if none did.

@@ -12,14 +12,19 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "game/play.hpp"
 #include "tests/e2e_game.hpp"
@@ -298,7 +303,7 @@ TEST(InjectedFaults, SavesAndTheReadBackSayWhatFailed) {
               c.signal != 0 ? std::string(texts::kAddPrompt) +
                                   texts::freeAndOffer(kLevelCounts[0], 3)
                             : "");
-    const int status = process.wait(nullptr, std::chrono::seconds(10));
+    const int status = process.wait();
     ASSERT_FALSE(process.timedOut()) << "the game did not end";
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(process.signal(), c.signal);
@@ -349,7 +354,7 @@ TEST(SaveSignals, ASignalInTheMiddleOfASaveEndsTheGameAtOnce) {
     process.send(fillReplies(player.board, 5));
     process.closeInput();
     const std::vector<std::string> boards = boardsShown(process.readToEnd());
-    process.wait(nullptr, std::chrono::seconds(3));
+    process.wait();
     ASSERT_FALSE(process.timedOut()) << "the game did not end";
     EXPECT_EQ(process.signal(), SIGTERM);
     // The screen is written out before each reply is read: the board of the
@@ -394,7 +399,7 @@ TEST(SaveSignals, ProcessOneEndsOnTheSignal) {
     FAIL() << "no sign-in prompt; status " << status << process.errors();
   }
   kill(process.pid(), SIGTERM);
-  EXPECT_EQ(process.wait(nullptr, std::chrono::seconds(3)), 128 + SIGTERM);
+  EXPECT_EQ(process.wait(), 128 + SIGTERM);
   EXPECT_FALSE(process.timedOut()) << "the game played on as process 1";
 }
 

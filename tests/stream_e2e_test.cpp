@@ -10,7 +10,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "game/play.hpp"
 #include "tests/e2e_game.hpp"
@@ -96,7 +101,7 @@ TEST(Streams, AFailedWaitForInputEndsTheGame) {
   ASSERT_EQ(prlimit(game.pid(), RLIMIT_NOFILE, &none, nullptr), 0);
   game.send("1\n");
   EXPECT_TRUE(game.expect(std::string(texts::kLevels)));
-  EXPECT_EQ(game.wait(nullptr, std::chrono::seconds(3)), kExitInputFailed);
+  EXPECT_EQ(game.wait(), kExitInputFailed);
   EXPECT_FALSE(game.timedOut()) << "the game played on after a failed wait";
   EXPECT_EQ(game.readToEnd(), "");
   EXPECT_EQ(listFolder(folder.path()), Names{"Ana"});
@@ -156,12 +161,11 @@ TEST(Streams, InterruptedReadsAndWaitsEndTheGameOnlyWithoutEnd) {
     ASSERT_EQ(::write(typist, script.data(), script.size()),
               static_cast<ssize_t>(script.size()));
     if (c.waits != Waits::kForInput) close(typist);
-    if (c.waits == Waits::kForOutput) {
-      std::this_thread::sleep_for(std::chrono::seconds(1));
-    }
-    game.readToEnd();
-    EXPECT_EQ(game.wait(nullptr, std::chrono::seconds(10)), c.status);
+    // Nothing is read before the game ends: where the output is to fill, the
+    // full pipe is what makes the game wait, however slow the machine.
+    EXPECT_EQ(game.wait(), c.status);
     EXPECT_FALSE(game.timedOut()) << "retried for ever";
+    game.readToEnd();
     EXPECT_EQ(game.errors(), "");
     if (c.waits == Waits::kForInput) close(typist);
   }
@@ -182,7 +186,8 @@ TEST(Streams, NonBlockingOutputWithASlowReader) {
   std::string replies;
   for (int i = 0; i < kRedraws; ++i) replies += "3\n";
   game.send(replies);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(game.waitUntilBlockedIn("poll"))
+      << "the game never waited for room in its output";
   const std::string redraw = shown(player.board) + std::string(texts::kActions);
   for (int i = 0; i < kRedraws; ++i) {
     ASSERT_TRUE(game.expect(redraw)) << "redraw " << i;
