@@ -551,13 +551,17 @@ TEST_F(Folder, TwoGamesInOneFolder) {
     ana.playAgain(true);
     ana.startPuzzle(1);
     bob.playAgain(false);
+  });
+  // Bob ended after Ana's next puzzle had replaced his board: his status says
+  // the step file no longer holds what he saw last. His end is waited for
+  // before Ana solves hers, which would put his last board, the solution,
+  // back in the file. Ana's status says it holds hers.
+  EXPECT_EQ(second.wait(), 3);
+  ASSERT_NO_THROW({
     ana.solve(false);
     ana.playAgain(false);
   });
-  // Bob ended after Ana's next puzzle had replaced his board: his status says
-  // the step file no longer holds what he saw last. Ana's does.
   EXPECT_EQ(first.wait(), 0);
-  EXPECT_EQ(second.wait(), 3);
   EXPECT_EQ(listFolder(game()), (Names{"Ana", "Bob", "WriteEasy.txt"}));
 }
 

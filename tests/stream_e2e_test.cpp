@@ -97,6 +97,10 @@ TEST(Streams, AFailedWaitForInputEndsTheGame) {
   ASSERT_TRUE(game.expect(texts::kSignIn));
   game.send("Ana\n");
   ASSERT_TRUE(game.expect(std::string(texts::kTitle)));
+  // The limit is set once the game waits in its poll, which it has passed
+  // by then; a game not there yet would fail at once, before the menu.
+  ASSERT_TRUE(game.waitUntilBlockedIn("poll"))
+      << "the game never waited for input";
   const rlimit none{0, 0};
   ASSERT_EQ(prlimit(game.pid(), RLIMIT_NOFILE, &none, nullptr), 0);
   game.send("1\n");
