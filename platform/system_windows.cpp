@@ -474,11 +474,17 @@ Stream standardOutput() { return 1; }
 Stream standardError() { return 2; }
 
 // Raw bytes: the reader takes CR LF as a line break itself, and a Ctrl-Z in
-// piped data stays data, as on Linux.
-void useForInput(Stream stream) { _setmode(stream, _O_BINARY); }
+// piped data stays data, as on Linux. _setmode fails only for a descriptor
+// that is not open, and then every read or write of it fails too and is
+// handled as any failed stream is, so its result adds nothing here.
+void useForInput(Stream stream) {
+  static_cast<void>(_setmode(stream, _O_BINARY));
+}
 
 // Text mode: the C runtime writes each line break as CR LF.
-void useForOutput(Stream stream) { _setmode(stream, _O_TEXT); }
+void useForOutput(Stream stream) {
+  static_cast<void>(_setmode(stream, _O_TEXT));
+}
 
 Status readSome(Stream stream, char* buffer, std::size_t size,
                 std::size_t& got) {

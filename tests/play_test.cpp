@@ -17,9 +17,8 @@ namespace {
 using Call = FaultFileSystem::Call;
 using Names = std::vector<std::string>;
 
-const std::string kFailed =
-    "Tabla nu a putut fi salvata in WriteEasy.txt: No space left on device.\n";
-const std::string kAgain = "Tabla se salveaza din nou in WriteEasy.txt.\n";
+const std::string kFailed(testing::texts::kSaveFailedNoSpace);
+const std::string kAgain(testing::texts::kSavingAgain);
 
 // Sign-in, level 1 and three redraws: four boards shown, four saves (the
 // player file is the first file made), then input ends.

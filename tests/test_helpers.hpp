@@ -170,6 +170,11 @@ inline constexpr std::string_view kClash =
 inline constexpr std::string_view kNoChecks =
     "Scuze, nu mai ai verificari disponibile, le-ai folosit pe toate.\n";
 inline constexpr std::string_view kRefusedErase = "Ai ales gresit!\n";
+// A save that failed with a full disk, and the line when saving works again.
+inline constexpr std::string_view kSaveFailedNoSpace =
+    "Tabla nu a putut fi salvata in WriteEasy.txt: No space left on device.\n";
+inline constexpr std::string_view kSavingAgain =
+    "Tabla se salveaza din nou in WriteEasy.txt.\n";
 
 // "Mai ai N spatii libere" and the check offer with C checks left.
 std::string freeAndOffer(int spaceFree, int verif);
