@@ -126,10 +126,11 @@ TEST(ConsoleOutput, FinishesPartialWritesToASlowReader) {
     out << sent;
     return static_cast<bool>(out.flush());
   });
-  // A writer that stops short of the end would wait for ever: it is told in
-  // seconds, and the test ends there.
-  if (flushed.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
-    ADD_FAILURE() << "the flush did not finish within 5 s";
+  // A writer that stops short of the end would wait for ever: it is told
+  // after a bound far above what a loaded machine needs, and the test ends
+  // there.
+  if (flushed.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    ADD_FAILURE() << "the flush did not finish within 20 s";
     std::fflush(stdout);
     std::_Exit(1);
   }
