@@ -12,7 +12,9 @@ ConsoleInput::ConsoleInput(os::Stream stream) : stream_(stream) {
 }
 
 ConsoleInput::int_type ConsoleInput::underflow() {
-  for (int interruptions = 0;;) {
+  // Bounded as interruptions are: a stream whose wait says ready while every
+  // read says "try again" would hold the game for ever.
+  for (int interruptions = 0, notReady = 0;;) {
     std::size_t got = 0;
     const Status status =
         os::readSome(stream_, buffer_.data(), buffer_.size(), got);
@@ -22,7 +24,8 @@ ConsoleInput::int_type ConsoleInput::underflow() {
       return traits_type::to_int_type(buffer_[0]);
     }
     if (status.failure() == Failure::kTryAgain) {
-      if (!os::waitReady(stream_, /*forWriting=*/false).ok()) {
+      if (++notReady == kInterruptionsInARow ||
+          !os::waitReady(stream_, /*forWriting=*/false).ok()) {
         throw InputFailed{};
       }
     } else if (status.failure() != Failure::kInterrupted ||

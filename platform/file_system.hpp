@@ -33,7 +33,8 @@ enum class Failure : std::uint8_t {
 // is taken as failed: a file system that answers every call so (a FUSE one
 // can) would otherwise hold the game forever, where a signal lets a call
 // through within a few tries. Every loop that retries an interrupted call
-// or wait keeps this bound.
+// or wait keeps this bound, and so does every loop that waits again for a
+// stream whose wait said ready while its read or write said "try again".
 inline constexpr int kInterruptionsInARow = 1000;
 
 // The result of a call: success, or a failure with the system's own words

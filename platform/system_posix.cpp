@@ -365,6 +365,11 @@ bool guardSaves() {
   bool guarded = true;
   // A write past the limit then fails with EFBIG like a full disk.
   if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR) guarded = false;
+  // A write to a pipe whose reader quit (a pager, head) then fails with
+  // EPIPE: the screen's ends the game with the output's status, as on
+  // Windows, and standard error's is not fatal, where SIGPIPE would kill the
+  // game without a word.
+  if (signal(SIGPIPE, SIG_IGN) == SIG_ERR) guarded = false;
   struct sigaction guard {};
   guard.sa_handler = onSignal;
   guard.sa_flags = SA_RESTART;

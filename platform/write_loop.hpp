@@ -13,11 +13,13 @@ namespace sudoku {
 // partial write or an interrupted one (unless interrupted
 // `kInterruptionsInARow` times in a row); when a non-blocking stream is not
 // ready it waits with `waitReady()` and goes on, unless the wait itself
-// fails.
+// fails or the stream is still not ready after `kInterruptionsInARow` writes
+// in a row.
 template <typename WriteSome, typename WaitReady>
 Status writeLoop(std::string_view data, WriteSome&& writeSome,
                  WaitReady&& waitReady) {
   int interruptions = 0;
+  int notReady = 0;
   while (!data.empty()) {
     std::size_t written = 0;
     Status status = writeSome(data, written);
@@ -25,7 +27,11 @@ Status writeLoop(std::string_view data, WriteSome&& writeSome,
       if (written == 0) return Status(Failure::kOther, "nothing was written");
       data.remove_prefix(std::min(written, data.size()));
       interruptions = 0;
+      notReady = 0;
     } else if (status.failure() == Failure::kTryAgain) {
+      // A stream whose wait says ready while every write says "try again"
+      // would hold the game for ever.
+      if (++notReady == kInterruptionsInARow) return status;
       if (Status ready = waitReady(); !ready.ok()) return ready;
     } else if (status.failure() != Failure::kInterrupted ||
                ++interruptions == kInterruptionsInARow) {

@@ -111,11 +111,12 @@ TEST(Streams, AFailedWaitForInputEndsTheGame) {
   EXPECT_EQ(listFolder(folder.path()), Names{"Ana"});
 }
 
-// Reads and waits of the standard streams interrupted by a signal, as
-// strace makes them: once, the game goes on; every time, it ends within the
-// bound, with the status of the stream, instead of retrying for ever. The
-// replies come through a FIFO, so that strace can tell the input's reads
-// from the step file's.
+// Reads and waits of the standard streams interrupted by a signal, or reads
+// and writes answered "try again" while the wait says ready, as strace makes
+// them: once, the game goes on; every time, it ends within the bound, with
+// the status of the stream, instead of retrying for ever. The replies come
+// through a FIFO, so that strace can tell the input's reads from the step
+// file's.
 TEST(Streams, InterruptedReadsAndWaitsEndTheGameOnlyWithoutEnd) {
   // Which stream is left non-blocking, so that the game waits on it: its
   // input, kept open for more replies, or its output, not read for a while.
@@ -139,6 +140,14 @@ TEST(Streams, InterruptedReadsAndWaitsEndTheGameOnlyWithoutEnd) {
       {"every wait for input interrupted", waits, Waits::kForInput,
        kExitInputFailed},
       {"every wait for output interrupted", waits, Waits::kForOutput,
+       kExitOutputFailed},
+      {"every read of input answered try again",
+       "-P \"$(pwd -P)/replies\" -e trace=read "
+       "-e inject=read:error=EAGAIN:when=2+",
+       Waits::kNever, kExitInputFailed},
+      // The first write is the sign-in prompt's: no save has begun.
+      {"every write answered try again",
+       "-e trace=write -e inject=write:error=EAGAIN", Waits::kNever,
        kExitOutputFailed},
   };
   for (const auto& c : cases) {
@@ -227,15 +236,45 @@ TEST(Streams, OutputFailingMidGame) {
   EXPECT_EQ(listFolder(folder.path()), (Names{"Ana", "WriteEasy.txt"}));
 }
 
-// A reader that quits ends the game through SIGPIPE, as for any filter.
-TEST(Streams, ClosedPipeEndsTheGameBySigpipe) {
-  ScopedTempDir folder;
-  Game game(folder.path());
-  ASSERT_TRUE(game.expect(texts::kSignIn));
-  game.closeOutput();
-  game.send("Ana\n");
-  EXPECT_EQ(game.wait(), -1);
-  EXPECT_EQ(game.signal(), SIGPIPE);
+// A reader that quits, as head or a pager the player leaves does. The
+// screen's ends the game with the output's status, on Linux as on Windows;
+// standard error's is not fatal: the game plays on, with a save that fails
+// and says so, to the status it would have had, and leaves no temporary file.
+TEST(Streams, ReadersThatQuit) {
+  const struct {
+    const char* name;
+    bool screensReaderQuits;
+    int status;
+  } cases[] = {
+      {"the screen's reader quits", true, kExitOutputFailed},
+      {"standard error's reader quits", false, kExitNotSaved},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir folder;
+    // A folder under the step file's name fails every save, which standard
+    // error is then told.
+    fs::create_directory(folder.path() / "WriteEasy.txt");
+    const bool errorsReaderQuits = !c.screensReaderQuits;
+    Game game(folder.path(), [errorsReaderQuits] {
+      int ends[2];
+      if (!errorsReaderQuits || pipe(ends) != 0) return;
+      dup2(ends[1], STDERR_FILENO);
+      close(ends[0]);
+      close(ends[1]);
+    });
+    ASSERT_TRUE(game.expect(texts::kSignIn));
+    if (c.screensReaderQuits) game.closeOutput();
+    game.send("Ana\n1\n1\n");
+    game.closeInput();
+    if (!c.screensReaderQuits) {
+      // The board of the failed save, and the menu after it.
+      EXPECT_NE(game.readToEnd().find(texts::kActions), std::string::npos);
+    }
+    EXPECT_EQ(game.wait(), c.status);
+    EXPECT_EQ(game.signal(), 0);
+    EXPECT_EQ(listFolder(folder.path()), (Names{"Ana", "WriteEasy.txt"}));
+  }
 }
 
 }  // namespace

@@ -44,6 +44,10 @@ Steps interruptions(int count) {
   return Steps(static_cast<std::size_t>(count), {0, Failure::kInterrupted});
 }
 
+Steps notReady(int count) {
+  return Steps(static_cast<std::size_t>(count), {0, Failure::kTryAgain});
+}
+
 Steps operator+(Steps a, const Steps& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -74,6 +78,14 @@ TEST(WriteLoop, WritesEverythingOrSaysWhyNot) {
       // A file system that answers every write so would hold the game.
       {"interrupted without end", interruptions(kInterruptionsInARow), false,
        false, 0},
+      // A stream whose wait says ready while no write gets through would
+      // hold the game: bounded as interruptions are, and counted exactly.
+      {"not ready without end", notReady(kInterruptionsInARow), false, false,
+       kInterruptionsInARow - 1},
+      {"not ready often, with progress between",
+       notReady(kInterruptionsInARow - 1) + Steps{{2, Failure::kNone}} +
+           notReady(kInterruptionsInARow - 1),
+       false, true, 2 * (kInterruptionsInARow - 1)},
       // A slow reader of a non-blocking stream is waited for, not failed.
       {"not ready, then ready",
        {{3, Failure::kNone}, {0, Failure::kTryAgain}, {0, Failure::kTryAgain}},
