@@ -115,8 +115,9 @@ TEST(Streams, AFailedWaitForInputEndsTheGame) {
 // and writes answered "try again" while the wait says ready, as strace makes
 // them: once, the game goes on; every time, it ends within the bound, with
 // the status of the stream, instead of retrying for ever. The replies come
-// through a FIFO, so that strace can tell the input's reads from the step
-// file's.
+// through a FIFO, and so does the screen where its writes are the faulty
+// ones, so that strace can tell the game's reads and writes of its streams
+// from the step file's and the sanitizers' own.
 TEST(Streams, InterruptedReadsAndWaitsEndTheGameOnlyWithoutEnd) {
   // Which stream is left non-blocking, so that the game waits on it: its
   // input, kept open for more replies, or its output, not read for a while.
@@ -128,6 +129,7 @@ TEST(Streams, InterruptedReadsAndWaitsEndTheGameOnlyWithoutEnd) {
     std::string strace;
     Waits waits;
     int status;
+    bool screenIsFifo = false;
   } cases[] = {
       {"a read of input interrupted once",
        "-P \"$(pwd -P)/replies\" -e trace=read "
@@ -145,10 +147,11 @@ TEST(Streams, InterruptedReadsAndWaitsEndTheGameOnlyWithoutEnd) {
        "-P \"$(pwd -P)/replies\" -e trace=read "
        "-e inject=read:error=EAGAIN:when=2+",
        Waits::kNever, kExitInputFailed},
-      // The first write is the sign-in prompt's: no save has begun.
-      {"every write answered try again",
-       "-e trace=write -e inject=write:error=EAGAIN", Waits::kNever,
-       kExitOutputFailed},
+      // The first write to the screen is the sign-in prompt's.
+      {"every write to the screen answered try again",
+       "-P \"$(pwd -P)/screen\" -e trace=write "
+       "-e inject=write:error=EAGAIN",
+       Waits::kNever, kExitOutputFailed, /*screenIsFifo=*/true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -158,10 +161,20 @@ TEST(Streams, InterruptedReadsAndWaitsEndTheGameOnlyWithoutEnd) {
     // Held open here for writing, so that the game's open does not wait.
     const int typist = open(replies.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(typist, 0);
+    const fs::path screen = folder.path() / "screen";
+    int watcher = -1;
+    if (c.screenIsFifo) {
+      ASSERT_EQ(mkfifo(screen.c_str(), 0600), 0);
+      // Held open for reading, so that the game's writes find a reader.
+      watcher = open(screen.c_str(), O_RDWR | O_CLOEXEC);
+      ASSERT_GE(watcher, 0);
+    }
     const Waits waitsOn = c.waits;
+    const bool screenIsFifo = c.screenIsFifo;
     GameProcess game(folder.path(), tracedGame(c.strace), [&] {
       untracedLeaks();
       replaceStream(STDIN_FILENO, replies.c_str(), O_RDONLY);
+      if (screenIsFifo) replaceStream(STDOUT_FILENO, screen.c_str(), O_WRONLY);
       if (waitsOn == Waits::kForInput) fcntl(STDIN_FILENO, F_SETFL, O_NONBLOCK);
       if (waitsOn == Waits::kForOutput) {
         fcntl(STDOUT_FILENO, F_SETFL, O_NONBLOCK);
@@ -181,6 +194,7 @@ TEST(Streams, InterruptedReadsAndWaitsEndTheGameOnlyWithoutEnd) {
     game.readToEnd();
     EXPECT_EQ(game.errors(), "");
     if (c.waits == Waits::kForInput) close(typist);
+    if (watcher >= 0) close(watcher);
   }
 }
 
