@@ -56,14 +56,6 @@ inline std::vector<std::string> tracedGame(const std::string& options) {
 // a tracer, and the sanitizers' build would end the game with it.
 inline void untracedLeaks() { setenv("ASAN_OPTIONS", "detect_leaks=0", 1); }
 
-// The line a game tells on standard error when the step file can't be saved,
-// with the system's `reason`.
-inline std::string saveFailedLine(const std::string& reason) {
-  return "Tabla nu a putut fi salvata in WriteEasy.txt: " + reason + ".\n";
-}
-inline const std::string kSavingAgainLine =
-    "Tabla se salveaza din nou in WriteEasy.txt.\n";
-
 // How long a test that watches the step file rests between two reads, so
 // that it does not take a core from the game it watches.
 inline constexpr std::chrono::microseconds kPollPause{200};

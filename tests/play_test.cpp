@@ -17,8 +17,8 @@ namespace {
 using Call = FaultFileSystem::Call;
 using Names = std::vector<std::string>;
 
-const std::string kFailed(testing::texts::kSaveFailedNoSpace);
-const std::string kAgain(testing::texts::kSavingAgain);
+const std::string kFailed = testing::saveFailedLine("No space left on device");
+const std::string& kAgain = testing::kSavingAgainLine;
 
 // Sign-in, level 1 and three redraws: four boards shown, four saves (the
 // player file is the first file made), then input ends.

@@ -18,8 +18,8 @@ namespace {
 using Call = FaultFileSystem::Call;
 using Names = std::vector<std::string>;
 
-const std::string kFailed(testing::texts::kSaveFailedNoSpace);
-const std::string kAgain(testing::texts::kSavingAgain);
+const std::string kFailed = testing::saveFailedLine("No space left on device");
+const std::string& kAgain = testing::kSavingAgainLine;
 
 TEST(StepFile, ReplacesTheWholeFileInItsFolder) {
   MemoryFileSystem files;

@@ -127,6 +127,14 @@ std::string fillReplies(const Board& board);
 // solution of the starting board.
 std::string fillReplies(const Grid& matrix, std::size_t count);
 
+// The line a game tells on standard error when the step file can't be saved,
+// with the system's `reason`, and the one when saving works again.
+inline std::string saveFailedLine(const std::string& reason) {
+  return "Tabla nu a putut fi salvata in WriteEasy.txt: " + reason + ".\n";
+}
+inline const std::string kSavingAgainLine =
+    "Tabla se salveaza din nou in WriteEasy.txt.\n";
+
 }  // namespace sudoku::testing
 
 // The game's fixed texts, written out here on their own so that a changed
@@ -170,11 +178,6 @@ inline constexpr std::string_view kClash =
 inline constexpr std::string_view kNoChecks =
     "Scuze, nu mai ai verificari disponibile, le-ai folosit pe toate.\n";
 inline constexpr std::string_view kRefusedErase = "Ai ales gresit!\n";
-// A save that failed with a full disk, and the line when saving works again.
-inline constexpr std::string_view kSaveFailedNoSpace =
-    "Tabla nu a putut fi salvata in WriteEasy.txt: No space left on device.\n";
-inline constexpr std::string_view kSavingAgain =
-    "Tabla se salveaza din nou in WriteEasy.txt.\n";
 
 // "Mai ai N spatii libere" and the check offer with C checks left.
 std::string freeAndOffer(int spaceFree, int verif);
