@@ -37,7 +37,8 @@ bool StepFile::replace(std::string_view text) {
   if (current_) {
     savedText_.assign(text);
     saved_ = true;
-    savedIdentity_ = saved.identity;
+    // The previous file is let go only now that this one has replaced it.
+    savedFile_ = std::move(saved.saved);
   }
   return current_;
 }
@@ -54,38 +55,49 @@ void StepFile::finish() {
 
 bool StepFile::holdsLastText() {
   if (!shown_) return true;
+  // Else the save of the last text failed, and said so when it did.
+  const bool lastSaved = saved_ && savedText_ == lastText_;
   bool holds = false;
+  if (lastSaved && savedFile_) {
+    bool same = false;
+    const Status looked = savedFile_->standsUnder(same);
+    if (looked.failure() == Failure::kNotFound) return tellGone("sters");
+    if (!looked.ok()) return tellUnread(looked);
+    if (same) {
+      const Status read = readBack(files_, *savedFile_, lastText_, holds);
+      if (holds) return true;
+      return read.ok() ? tellGone("schimbat") : tellUnread(read);
+    }
+    // Another file stands there: a plain copy of the board will do.
+    (void)readBack(files_, path_, lastText_, holds);
+    return holds || tellGone("inlocuit");
+  }
   const Status read = readBack(files_, path_, lastText_, holds);
-  if (holds) return true;
-  // The save of the last text failed, and said so when it did.
-  if (!saved_ || savedText_ != lastText_) return false;
-  FileIdentity now;
-  const Status looked = files_.identify(path_, now);
-  // Denied a read, the game trusts the file its last save made, still
-  // unchanged under the name.
-  if (read.failure() == Failure::kDenied && looked.ok() &&
-      now == savedIdentity_) {
-    return true;
+  if (holds || !lastSaved) return holds;
+  // Without its own file held, the game can't tell whose file it read.
+  switch (read.failure()) {
+    case Failure::kNone:
+      return tellGone("schimbat sau inlocuit");
+    case Failure::kNotFound:
+      return tellGone("sters");
+    case Failure::kNotAFile:
+      return tellGone("inlocuit");
+    default:
+      return tellUnread(read);
   }
-  // Told in the words of what the game saw under the name.
-  const char* what = nullptr;
-  if (looked.failure() == Failure::kNotFound) {
-    what = "sters";
-  } else if (looked.ok() && (!now.regular || (savedIdentity_.regular &&
-                                              !now.sameFile(savedIdentity_)))) {
-    what = "inlocuit";
-  } else if (looked.ok() &&
-             (read.ok() || (savedIdentity_.regular && now != savedIdentity_))) {
-    what = "schimbat";
-  }
-  if (what != nullptr) {
-    errors_ << path_.string() << " nu mai contine ultima tabla aratata: a fost "
-            << what << " de altcineva.\n";
-  } else {
-    errors_ << path_.string() << " nu a putut fi citit inapoi: "
-            << (read.ok() ? looked : read).reason() << ".\n";
-  }
-  errors_ << std::flush;
+}
+
+bool StepFile::tellGone(const char* what) {
+  errors_ << path_.string() << " nu mai contine ultima tabla aratata: a fost "
+          << what << " de altcineva.\n"
+          << std::flush;
+  return false;
+}
+
+bool StepFile::tellUnread(const Status& read) {
+  errors_ << path_.string() << " nu a putut fi citit inapoi: " << read.reason()
+          << ".\n"
+          << std::flush;
   return false;
 }
 

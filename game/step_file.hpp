@@ -34,17 +34,22 @@ class StepFile : public BoardCopy {
   void finish();
 
   // Whether the file holds the text of the last replace, looked at now (true
-  // before any). It is read back; where that is denied (a umask that takes
-  // the owner's read bit, another program's hold) the file the last save
-  // made, still under the name unchanged in size and time, vouches for it.
-  // False is told on `errors` in one line (the file was removed, replaced or
-  // changed by someone else, or could not be read back, with the system's
+  // before any): only bytes read now vouch for it. Where the platform keeps
+  // the file the last save made, and the name still leads to it, it is read
+  // through that, which needs no permission to read it; else the file under
+  // the name is read. False is told on `errors` in one line, in the words of
+  // what was seen (nothing under the name; another file there; the game's
+  // own file holding other bytes; or a read that failed, with the system's
   // reason), unless a failed save since the last that worked told it.
   bool holdsLastText();
 
   const std::filesystem::path& path() const { return path_; }
 
  private:
+  // Tells why the file does not hold the last text; returns false.
+  bool tellGone(const char* what);
+  bool tellUnread(const Status& read);
+
   FileSystem& files_;
   std::ostream& errors_;
   std::filesystem::path path_;
@@ -54,10 +59,11 @@ class StepFile : public BoardCopy {
   // anew, so that a save costs no allocation for it.
   std::string lastText_;
   bool shown_ = false;
-  // The text of the last save that worked, and the identity of its file.
+  // The text of the last save that worked, and its file where the platform
+  // keeps it.
   std::string savedText_;
   bool saved_ = false;
-  FileIdentity savedIdentity_;
+  std::unique_ptr<SavedFile> savedFile_;
   // The temporary file a save had to leave; while it is here, nothing is
   // saved.
   std::unique_ptr<TemporaryFile> leftBehind_;

@@ -1,7 +1,5 @@
 #include "platform/file_system.hpp"
 
-#include <array>
-#include <random>
 #include <string>
 #include <utility>
 
@@ -12,8 +10,6 @@ namespace {
 
 // Names tried for the temporary file before a save gives up.
 constexpr int kNameAttempts = 16;
-// Random temporary names have this many decimal digits at most.
-constexpr std::uint64_t kRandomNames = 1000000000000;
 
 // `text` with each "\n" written as `lineBreak`: itself where that is "\n",
 // else converted into `storage`, so that a save copies nothing on POSIX.
@@ -44,20 +40,7 @@ Status writeAll(TemporaryFile& file, std::string_view data) {
       [] { return Status(Failure::kOther, "the file is not ready"); });
 }
 
-std::mt19937_64 seededFromEntropy() {
-  std::random_device entropy;
-  std::array<std::uint32_t, std::mt19937_64::state_size * 2> words;
-  for (auto& word : words) word = entropy();
-  std::seed_seq seeds(words.begin(), words.end());
-  return std::mt19937_64(seeds);
-}
-
 }  // namespace
-
-std::uint64_t FileSystem::randomNumber() {
-  static std::mt19937_64 generator = seededFromEntropy();
-  return generator();
-}
 
 TemporaryFile::TemporaryFile(FileSystem& files, std::filesystem::path path,
                              std::filesystem::path target)
@@ -81,13 +64,9 @@ std::filesystem::path temporaryName(FileSystem& files,
                                     const std::filesystem::path& target,
                                     int attempt) {
   std::filesystem::path name = target;
-  if (attempt == 0) {
-    name += "." + std::to_string(files.processNumber()) + ".tmp";
-  } else {
-    // Another file took the name: someone else's choice, so go where no one
-    // can guess.
-    name += "." + std::to_string(files.randomNumber() % kRandomNames) + ".tmp";
-  }
+  name += "." + std::to_string(files.processNumber());
+  if (attempt != 0) name += "-" + std::to_string(attempt);
+  name += ".tmp";
   return name;
 }
 
@@ -108,12 +87,8 @@ SaveResult replaceFile(FileSystem& files, const std::filesystem::path& target,
     // target is then a whole text, never one whose data had not reached the
     // disk yet.
     if (status.ok()) status = file->sync();
-    FileIdentity identity;
-    // Without it the game can vouch for the file only by reading it back; a
-    // save needs no more.
-    if (status.ok() && !file->identify(identity).ok()) identity = {};
     if (status.ok()) status = file->commit();
-    if (status.ok()) return {{}, identity, std::nullopt};
+    if (status.ok()) return {{}, file->keep(), std::nullopt};
     if (Status removed = file->discard(); !removed.ok()) {
       return {status, {}, LeftBehind{std::move(file), removed}};
     }
@@ -127,15 +102,37 @@ SaveResult replaceFile(FileSystem& files, const std::filesystem::path& target,
           std::nullopt};
 }
 
-Status readBack(FileSystem& files, const std::filesystem::path& path,
-                std::string_view text, bool& holds) {
+namespace {
+
+// Reads with `read` what should be `text` as `files` writes it.
+template <typename Read>
+Status readBackWith(FileSystem& files, std::string_view text, bool& holds,
+                    Read&& read) {
   std::string storage;
   const std::string_view expected =
       withLineBreaks(text, files.textLineBreak(), storage);
   std::string contents;
-  Status status = files.readSmallFile(path, expected.size(), contents);
+  Status status = read(expected.size(), contents);
   holds = status.ok() && contents == expected;
   return status;
+}
+
+}  // namespace
+
+Status readBack(FileSystem& files, const std::filesystem::path& path,
+                std::string_view text, bool& holds) {
+  return readBackWith(files, text, holds,
+                      [&](std::size_t limit, std::string& contents) {
+                        return files.readSmallFile(path, limit, contents);
+                      });
+}
+
+Status readBack(FileSystem& files, SavedFile& saved, std::string_view text,
+                bool& holds) {
+  return readBackWith(files, text, holds,
+                      [&](std::size_t limit, std::string& contents) {
+                        return saved.read(limit, contents);
+                      });
 }
 
 }  // namespace sudoku

@@ -22,6 +22,8 @@ enum class Failure : std::uint8_t {
   kNone,
   kExists,       // something already stands under the name
   kNotFound,     // nothing stands under the name, or its folder is missing
+  kNotAFile,     // what stands under the name is not a regular file: a
+                 // folder, a link, a FIFO or a device
   kDenied,       // this process may not: permissions, or another program's
                  // hold on the file
   kInterrupted,  // a signal came first; the same call may be made again
@@ -54,30 +56,23 @@ class [[nodiscard]] Status {
   std::string reason_;
 };
 
-// What tells one file from every other, and from an earlier state of
-// itself: the device and the file's number on it (POSIX: the inode; Windows:
-// the volume's serial number and the file ID), its size and, on POSIX, the
-// time of its last change (Windows may set that when the file is closed, so
-// it is left at 0 there). A renamed file keeps its identity.
-struct FileIdentity {
-  bool regular = false;  // a regular file: not a folder, link, FIFO or device
-  std::uint64_t device = 0;
-  std::uint64_t number = 0;
-  std::uint64_t size = 0;
-  std::int64_t modified = 0;  // nanoseconds
+// The file a save put under its target, held open after the commit by a
+// platform that can hold a file without refusing another program anything
+// (POSIX), so that the game can tell at the end whether the name still leads
+// to it and read it with no permission to read it. Its number can't be given
+// to another file while it is held, so a match is never a coincidence.
+class SavedFile {
+ public:
+  virtual ~SavedFile() = default;
 
-  friend bool operator==(const FileIdentity& a, const FileIdentity& b) {
-    return a.regular == b.regular && a.device == b.device &&
-           a.number == b.number && a.size == b.size && a.modified == b.modified;
-  }
-  friend bool operator!=(const FileIdentity& a, const FileIdentity& b) {
-    return !(a == b);
-  }
-  // Whether both are the same file, whatever its size or time.
-  bool sameFile(const FileIdentity& other) const {
-    return regular && other.regular && device == other.device &&
-           number == other.number;
-  }
+  // Whether the target still leads to this very file, the name itself and
+  // never where a link points: `same` false when anything else stands there,
+  // kNotFound when nothing does.
+  virtual Status standsUnder(bool& same) = 0;
+
+  // Reads the file whole from its start, as FileSystem::readSmallFile reads
+  // one by name.
+  virtual Status read(std::size_t limit, std::string& contents) = 0;
 };
 
 class FileSystem;
@@ -91,11 +86,12 @@ struct LeftBehind {
   Status removal;
 };
 
-// How a save went: its status; when it worked, the identity of the file now
-// under the target; when it failed, the temporary file it left, if any.
+// How a save went: its status; when it worked, the file now under the
+// target, where the platform keeps it; when it failed, the temporary file it
+// left, if any.
 struct [[nodiscard]] SaveResult {
   Status status;
-  FileIdentity identity;
+  std::unique_ptr<SavedFile> saved;
   std::optional<LeftBehind> leftBehind;
 };
 
@@ -123,10 +119,15 @@ SaveResult replaceFile(FileSystem& files, const std::filesystem::path& target,
 // them. A file that can't be read fails, with the reason.
 Status readBack(FileSystem& files, const std::filesystem::path& path,
                 std::string_view text, bool& holds);
+// The same, through the file a save kept.
+Status readBack(FileSystem& files, SavedFile& saved, std::string_view text,
+                bool& holds);
 
 // The names a save tries, in turn, for its temporary file beside `target`:
-// first "<target>.<process number>.tmp", which keeps two games in one folder
-// apart; then, if another file holds that name, random ones.
+// "<target>.<process number>.tmp", which keeps two games in one folder apart,
+// then, if another file holds that name, "<target>.<process number>-<attempt>
+// .tmp". The exclusive creation keeps a name that someone else chose from
+// being used, so the names need not be hard to guess.
 std::filesystem::path temporaryName(FileSystem& files,
                                     const std::filesystem::path& target,
                                     int attempt);
@@ -161,19 +162,20 @@ class TemporaryFile {
   // that data was lost.
   virtual Status sync() = 0;
 
-  // The file's identity now, as FileSystem::identify finds it under the
-  // target after the commit, if no one changes it.
-  virtual Status identify(FileIdentity& identity) = 0;
-
-  // Closes the file and puts it in the place of the target in one step,
-  // replacing whatever file the target was (a link itself, never where it
-  // points); a reader of the target finds the old file or the new one. A
-  // failed close fails the commit before any rename: it may mean that data
-  // was lost (NFS says so there). On failure the file is still there, to be
-  // discarded. Windows renames it while still holding it, and tries again
-  // for up to 300 ms when another program holds the target, but not over a
-  // folder or a read-only file.
+  // Puts the file in the place of the target in one step, replacing
+  // whatever file the target was (a link itself, never where it points); a
+  // reader of the target finds the old file or the new one. On failure the
+  // file is still there, to be discarded. POSIX keeps the file open, for
+  // keep(): the sync has put its data on the disk, where a close would
+  // report lost data too. Windows renames it while still holding it, then
+  // lets go of it, and tries again for up to 300 ms when another program
+  // holds the target, but not over a folder or a read-only file.
   virtual Status commit() = 0;
+
+  // After a commit that worked: the file now under the target, held, where
+  // the platform keeps it; else nothing (Windows: a handle held there would
+  // refuse another program that shares nothing, and our own next replace).
+  virtual std::unique_ptr<SavedFile> keep() { return nullptr; }
 
   // Closes the file, if it is still open, and removes it. A name already
   // gone counts as removed (another program took it away); a removal
@@ -206,7 +208,8 @@ class FileSystem {
   // folder, a link (dangling or not), a FIFO or a device.
   virtual Status createEmpty(const std::filesystem::path& path) = 0;
 
-  // Creates `path` as createEmpty does, but open for writing, as a temporary
+  // Creates `path` as createEmpty does, but open for writing (and, on POSIX,
+  // reading, which a new file's mode does not refuse its maker), as a temporary
   // file that is to take the place of `target`. At most one exists at a
   // time: a second is refused while the first lives. From its creation until
   // it is committed or discarded, an interrupt, termination or hang-up
@@ -217,28 +220,16 @@ class FileSystem {
                          std::unique_ptr<TemporaryFile>& file);
 
   // Reads the regular file `path` whole into `contents`, if it holds at most
-  // `limit` bytes; fails on anything else standing there (a folder, a link,
-  // a FIFO, a device), without waiting and without following a link, and on
-  // a file that holds more. A file this process may not read fails with
-  // kDenied; Windows first tries again for up to 300 ms while another
-  // program holds it.
+  // `limit` bytes; fails with kNotAFile on anything else standing there (a
+  // folder, a link, a FIFO, a device), without waiting and without following
+  // a link, and on a file that holds more. A file this process may not read
+  // fails with kDenied; Windows first tries again for up to 300 ms while
+  // another program holds it.
   virtual Status readSmallFile(const std::filesystem::path& path,
                                std::size_t limit, std::string& contents) = 0;
 
-  // The identity of whatever stands under `path` itself, a link included,
-  // never followed; kNotFound if nothing does. It needs no permission to read
-  // the file, and another program's hold does not stop it.
-  virtual Status identify(const std::filesystem::path& path,
-                          FileIdentity& identity) = 0;
-
   // This process's number, read once.
   virtual long processNumber() = 0;
-
-  // A number for a name that another program is unlikely to hold: from a
-  // generator whose whole state is seeded once from the system's entropy.
-  // It need not be secret: the exclusive creation of the file is what keeps
-  // a name that someone else chose from being used. A test may choose.
-  virtual std::uint64_t randomNumber();
 
   // The file in the working folder that a name typed at the console names:
   // its bytes as they are where file names are bytes (POSIX); taken as UTF-8

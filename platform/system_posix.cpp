@@ -22,9 +22,11 @@ namespace sudoku {
 namespace {
 
 // O_EXCL creates or fails: it never follows a link, never opens a FIFO or an
-// existing file. O_NOFOLLOW and O_NONBLOCK only make that doubly sure.
-constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW |
-                             O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+// existing file. O_NOFOLLOW and O_NONBLOCK only make that doubly sure. Open
+// for reading too, so that the saved file can be read back through its
+// descriptor whatever its mode.
+constexpr int kCreateFlags =
+    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 constexpr mode_t kNewFileMode = 0666;  // less the umask, as for any new file
 
 Failure failureOf(int error) {
@@ -34,6 +36,8 @@ Failure failureOf(int error) {
     case ENOENT:
     case ENOTDIR:
       return Failure::kNotFound;
+    case ELOOP:  // a link, where O_NOFOLLOW opens none
+      return Failure::kNotAFile;
     case EACCES:
     case EPERM:
       return Failure::kDenied;
@@ -139,17 +143,65 @@ auto retried(Call&& call) {
   return result;
 }
 
-FileIdentity identityOf(const struct stat& about) {
-  FileIdentity identity;
-  identity.regular = S_ISREG(about.st_mode);
-  identity.device = static_cast<std::uint64_t>(about.st_dev);
-  identity.number = static_cast<std::uint64_t>(about.st_ino);
-  identity.size = static_cast<std::uint64_t>(about.st_size);
-  identity.modified =
-      static_cast<std::int64_t>(about.st_mtim.tv_sec) * 1000000000 +
-      about.st_mtim.tv_nsec;
-  return identity;
+// Reads the regular file open as `fd` whole from its start, if it holds at
+// most `limit` bytes: one byte past it is asked for, to tell a file that
+// holds more. pread leaves the descriptor's place alone.
+Status readRegular(int fd, std::size_t limit, std::string& contents) {
+  struct stat about {};
+  if (fstat(fd, &about) != 0) return lastError();
+  if (!S_ISREG(about.st_mode)) {
+    return Status(Failure::kNotAFile, "nu este un fisier obisnuit");
+  }
+  std::string bytes(limit + 1, '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t done = retried([&] {
+      return ::pread(fd, bytes.data() + got, bytes.size() - got,
+                     static_cast<off_t>(got));
+    });
+    if (done < 0) return lastError();
+    if (done == 0) break;
+    got += static_cast<std::size_t>(done);
+  }
+  if (got > limit) {
+    return Status(Failure::kOther, "este mai mare decat se astepta");
+  }
+  bytes.resize(got);
+  contents = std::move(bytes);
+  return Status();
 }
+
+// The file the last save made, held open: while it is, no other file can
+// get its number.
+class PosixSavedFile final : public SavedFile {
+ public:
+  PosixSavedFile(int fd, std::filesystem::path target)
+      : fd_(fd), target_(std::move(target)) {}
+  // Closed once a newer save has replaced it, or at the end: what it held is
+  // on the disk already, so a failed close loses nothing.
+  ~PosixSavedFile() override { ::close(fd_); }
+  PosixSavedFile(const PosixSavedFile&) = delete;
+  PosixSavedFile& operator=(const PosixSavedFile&) = delete;
+
+  Status standsUnder(bool& same) override {
+    struct stat mine {};
+    struct stat there {};
+    if (fstat(fd_, &mine) != 0) return lastError();
+    if (retried([&] { return lstat(target_.c_str(), &there); }) != 0) {
+      return lastError();
+    }
+    same = there.st_dev == mine.st_dev && there.st_ino == mine.st_ino;
+    return Status();
+  }
+
+  Status read(std::size_t limit, std::string& contents) override {
+    return readRegular(fd_, limit, contents);
+  }
+
+ private:
+  int fd_;
+  std::filesystem::path target_;
+};
 
 // The data of `fd` on the disk: fdatasync skips what a later read does not
 // need (the times), where the build found it.
@@ -169,9 +221,11 @@ class PosixTemporaryFile final : public TemporaryFile {
                      const std::filesystem::path& target)
       : TemporaryFile(files, path, target) {}
 
-  // Discards a file that neither a commit nor a discard ended.
+  // Discards a file that neither a commit nor a discard ended, and closes a
+  // committed one that was not kept.
   ~PosixTemporaryFile() override {
     if (stage_ == kOpen || stage_ == kClosed) (void)discard();
+    (void)closeFile();
   }
 
   // The handler reads the name while the file may exist: it points into
@@ -192,17 +246,10 @@ class PosixTemporaryFile final : public TemporaryFile {
 
   Status sync() override { return syncData(fd_) == 0 ? Status() : lastError(); }
 
-  Status identify(FileIdentity& identity) override {
-    struct stat about {};
-    if (fstat(fd_, &about) != 0) return lastError();
-    identity = identityOf(about);
-    return Status();
-  }
-
-  // Closed first, so that a close that reports lost data fails the save
-  // before the rename makes it current.
+  // Left open, to be kept: the previous saved file is closed only once this
+  // one has replaced it, which saves a call a save.
   Status commit() override {
-    if (Status closed = closeFile(); !closed.ok()) return closed;
+    if (stage_ != kOpen) return Status(Failure::kOther, std::strerror(EBADF));
     deferSignals();
     const bool done = ::rename(path().c_str(), target().c_str()) == 0;
     // Still ours after a failed rename: watched until it is discarded.
@@ -210,6 +257,13 @@ class PosixTemporaryFile final : public TemporaryFile {
     if (!done) return lastError();
     stage_ = kCommitted;
     return Status();
+  }
+
+  std::unique_ptr<SavedFile> keep() override {
+    if (stage_ != kCommitted || fd_ < 0) return nullptr;
+    auto kept = std::make_unique<PosixSavedFile>(fd_, target());
+    fd_ = -1;
+    return kept;
   }
 
   // Again after a removal that failed; never after a commit or a removal
@@ -268,16 +322,6 @@ class PosixFileSystem final : public FileSystem {
     return status;
   }
 
-  Status identify(const std::filesystem::path& path,
-                  FileIdentity& identity) override {
-    struct stat about {};
-    if (retried([&] { return lstat(path.c_str(), &about); }) != 0) {
-      return lastError();
-    }
-    identity = identityOf(about);
-    return Status();
-  }
-
   long processNumber() override {
     // Read once: every save would otherwise cost a system call for it.
     static const long number = static_cast<long>(getpid());
@@ -298,31 +342,6 @@ class PosixFileSystem final : public FileSystem {
     auto made = std::make_unique<PosixTemporaryFile>(*this, path, target);
     if (Status status = made->open(); !status.ok()) return status;
     file = std::move(made);
-    return Status();
-  }
-
- private:
-  // Reads one byte past `limit`, to tell a file that holds more.
-  static Status readRegular(int fd, std::size_t limit, std::string& contents) {
-    struct stat about {};
-    if (fstat(fd, &about) != 0) return lastError();
-    if (!S_ISREG(about.st_mode)) {
-      return Status(Failure::kOther, "nu este un fisier obisnuit");
-    }
-    std::string bytes(limit + 1, '\0');
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-      const ssize_t done = retried(
-          [&] { return ::read(fd, bytes.data() + got, bytes.size() - got); });
-      if (done < 0) return lastError();
-      if (done == 0) break;
-      got += static_cast<std::size_t>(done);
-    }
-    if (got > limit) {
-      return Status(Failure::kOther, "este mai mare decat se astepta");
-    }
-    bytes.resize(got);
-    contents = std::move(bytes);
     return Status();
   }
 };

@@ -173,22 +173,16 @@ Listing listing(const std::filesystem::path& path, DWORD& error) {
              : Listing::kUnknown;
 }
 
-// The identity of the file open as `file`: its volume, its ID and its size.
-// The time of its last write is left out: Windows may set it only when the
-// file is closed.
-Status identityOf(HANDLE file, FileIdentity& identity) {
+// Whether `file` is a regular file on a disk: not a folder, a link, a
+// device or a pipe.
+Status checkRegular(HANDLE file) {
   BY_HANDLE_FILE_INFORMATION about;
   if (!GetFileInformationByHandle(file, &about)) return lastError();
-  identity = FileIdentity{};
-  identity.regular =
-      GetFileType(file) == FILE_TYPE_DISK &&
+  if (GetFileType(file) != FILE_TYPE_DISK ||
       (about.dwFileAttributes &
-       (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
-  identity.device = about.dwVolumeSerialNumber;
-  identity.number =
-      (std::uint64_t{about.nFileIndexHigh} << 32) | about.nFileIndexLow;
-  identity.size =
-      (std::uint64_t{about.nFileSizeHigh} << 32) | about.nFileSizeLow;
+       (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    return Status(Failure::kNotAFile, "nu este un fisier obisnuit");
+  }
   return Status();
 }
 
@@ -240,10 +234,6 @@ class WindowsTemporaryFile final : public TemporaryFile {
 
   Status sync() override {
     return FlushFileBuffers(file_.get()) ? Status() : lastError();
-  }
-
-  Status identify(FileIdentity& identity) override {
-    return identityOf(file_.get(), identity);
   }
 
   // MoveFileEx replaces an existing file in one step, where std::rename
@@ -331,19 +321,22 @@ class WindowsFileSystem final : public FileSystem {
     return created.valid() ? Status() : lastError();
   }
 
-  // Shared with every other use, and not following a link; a folder can't be
-  // opened so, and a device, a pipe or a link is refused by its type. A file
-  // another program holds is tried again for a moment, as a save does.
+  // Shared with every other use, and not following a link; a folder, a
+  // device, a pipe or a link is opened as itself, to be refused by its type.
+  // A file another program holds is tried again for a moment, as a save
+  // does.
   Status readSmallFile(const std::filesystem::path& path, std::size_t limit,
                        std::string& contents) override {
     const ULONGLONG deadline = GetTickCount64() + kRetryMilliseconds;
     ScopedHandle file;
     for (;;) {
-      file = ScopedHandle(CreateFileW(
-          path.c_str(), GENERIC_READ,
-          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-          nullptr));
+      file = ScopedHandle(
+          CreateFileW(path.c_str(), GENERIC_READ,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING,
+                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT |
+                          FILE_FLAG_BACKUP_SEMANTICS,
+                      nullptr));
       if (file.valid()) break;
       const DWORD error = GetLastError();
       if ((error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION) ||
@@ -352,13 +345,7 @@ class WindowsFileSystem final : public FileSystem {
       }
       Sleep(kRetryPause);
     }
-    FileIdentity identity;
-    if (Status status = identityOf(file.get(), identity); !status.ok()) {
-      return status;
-    }
-    if (!identity.regular) {
-      return Status(Failure::kOther, "nu este un fisier obisnuit");
-    }
+    if (Status status = checkRegular(file.get()); !status.ok()) return status;
     // One byte past `limit`, to tell a file that holds more.
     std::string bytes(limit + 1, '\0');
     std::size_t got = 0;
@@ -377,19 +364,6 @@ class WindowsFileSystem final : public FileSystem {
     bytes.resize(got);
     contents = std::move(bytes);
     return Status();
-  }
-
-  // Opened for its attributes only, which no share mode refuses, and with
-  // the flags that open a folder or a link itself.
-  Status identify(const std::filesystem::path& path,
-                  FileIdentity& identity) override {
-    const ScopedHandle file(CreateFileW(
-        path.c_str(), FILE_READ_ATTRIBUTES,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING,
-        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!file.valid()) return lastError();
-    return identityOf(file.get(), identity);
   }
 
   long processNumber() override {

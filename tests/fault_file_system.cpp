@@ -75,13 +75,6 @@ class FaultTemporaryFile final : public TemporaryFile {
     return status;
   }
 
-  Status identify(FileIdentity& identity) override {
-    if (Status status = files_.count(Call::kIdentify); !status.ok()) {
-      return status;
-    }
-    return inner_->identify(identity);
-  }
-
   Status commit() override {
     if (Status status = files_.count(Call::kCommit); !status.ok()) {
       return status;
@@ -93,6 +86,8 @@ class FaultTemporaryFile final : public TemporaryFile {
     }
     return status;
   }
+
+  std::unique_ptr<SavedFile> keep() override;
 
   Status discard() override {
     (void)files_.count(Call::kDiscard);  // never failed here
@@ -118,6 +113,38 @@ class FaultTemporaryFile final : public TemporaryFile {
   bool committed_ = false;
   bool removed_ = false;
 };
+
+// A saved file of the wrapped file system, whose calls pass through the
+// wrapper.
+class FaultSavedFile final : public SavedFile {
+ public:
+  FaultSavedFile(FaultFileSystem& files, std::unique_ptr<SavedFile> inner)
+      : files_(files), inner_(std::move(inner)) {}
+
+  Status standsUnder(bool& same) override {
+    if (Status status = files_.count(Call::kLookUp); !status.ok()) {
+      return status;
+    }
+    return inner_->standsUnder(same);
+  }
+
+  Status read(std::size_t limit, std::string& contents) override {
+    if (Status status = files_.count(Call::kRead); !status.ok()) return status;
+    return inner_->read(limit, contents);
+  }
+
+ private:
+  using Call = FaultFileSystem::Call;
+
+  FaultFileSystem& files_;
+  std::unique_ptr<SavedFile> inner_;
+};
+
+std::unique_ptr<SavedFile> FaultTemporaryFile::keep() {
+  std::unique_ptr<SavedFile> kept = inner_->keep();
+  if (!kept) return nullptr;
+  return std::make_unique<FaultSavedFile>(files_, std::move(kept));
+}
 
 FaultFileSystem::FaultFileSystem(FileSystem& inner, Disk onDisk)
     : inner_(inner) {
@@ -230,12 +257,6 @@ Status FaultFileSystem::readSmallFile(const std::filesystem::path& path,
                                       std::string& contents) {
   if (Status status = count(Call::kRead); !status.ok()) return status;
   return inner_.readSmallFile(path, limit, contents);
-}
-
-Status FaultFileSystem::identify(const std::filesystem::path& path,
-                                 FileIdentity& identity) {
-  if (Status status = count(Call::kLookUp); !status.ok()) return status;
-  return inner_.identify(path, identity);
 }
 
 }  // namespace sudoku

@@ -33,18 +33,9 @@ class FaultFileSystem final : public FileSystem {
  public:
   // The calls that can be made to fail, counted from 1 for each kind since
   // the start: kCreate is createEmpty and createTemporary; kWrite, kSync,
-  // kIdentify, kCommit and kDiscard a temporary file's; kRead readSmallFile
-  // and kLookUp identify.
-  enum class Call {
-    kCreate,
-    kWrite,
-    kSync,
-    kIdentify,
-    kCommit,
-    kDiscard,
-    kRead,
-    kLookUp
-  };
+  // kCommit and kDiscard a temporary file's; kRead readSmallFile and a saved
+  // file's read; kLookUp a saved file's standsUnder.
+  enum class Call { kCreate, kWrite, kSync, kCommit, kDiscard, kRead, kLookUp };
 
   // File names and their bytes.
   using Disk = std::map<std::string, std::string>;
@@ -115,10 +106,7 @@ class FaultFileSystem final : public FileSystem {
   Status createEmpty(const std::filesystem::path& path) override;
   Status readSmallFile(const std::filesystem::path& path, std::size_t limit,
                        std::string& contents) override;
-  Status identify(const std::filesystem::path& path,
-                  FileIdentity& identity) override;
   long processNumber() override { return inner_.processNumber(); }
-  std::uint64_t randomNumber() override { return inner_.randomNumber(); }
   std::filesystem::path pathFromName(const std::string& typed) override {
     return inner_.pathFromName(typed);
   }
@@ -134,6 +122,7 @@ class FaultFileSystem final : public FileSystem {
 
  private:
   friend class FaultTemporaryFile;
+  friend class FaultSavedFile;
 
   struct Fault {
     Call call;
@@ -147,7 +136,7 @@ class FaultFileSystem final : public FileSystem {
     std::size_t synced = 0;  // how many of the bytes
   };
 
-  static constexpr std::size_t kCalls = 8;
+  static constexpr std::size_t kCalls = 7;
 
   // Counts a call of `call` and returns the failure set for it, if any.
   Status count(Call call);

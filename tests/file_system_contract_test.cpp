@@ -3,7 +3,9 @@
 // under POSIX rules and under Windows'. The same rows run over each, with
 // what POSIX rules expect and, where they differ, what Windows' rules expect
 // (and Wine's, where it does less than Windows), so that the file system in
-// memory can't drift from the real ones.
+// memory can't drift from the real ones. A row that a folder can't set up
+// (a FIFO on Windows, another program's hold on POSIX) is left out of its run
+// and named in the output, never passed with nothing asserted.
 
 #include <gtest/gtest.h>
 
@@ -40,7 +42,8 @@ struct Row {
   std::optional<Expected> windows =
       std::nullopt;  // where Windows' rules differ
   std::optional<Expected> wine =
-      std::nullopt;  // where Wine does less than Windows
+      std::nullopt;              // where Wine does less than Windows
+  std::vector<Need> needs = {};  // what the row sets up beyond files
 };
 
 // Everything in the folder, as "name=what" for each name.
@@ -59,11 +62,6 @@ std::string names(const TestFolder& folder) {
     text += (text.empty() ? "" : "; ") + name;
   }
   return text;
-}
-
-std::string describe(const FileIdentity& identity) {
-  if (!identity.regular) return "not regular";
-  return "regular, " + std::to_string(identity.size) + " bytes";
 }
 
 // A temporary file for the step file, holding kText, synced.
@@ -112,16 +110,36 @@ Status readPlanted(TestFolder& folder, std::string& seen, Thing thing,
   return readTarget(folder, seen);
 }
 
-Status identifyTarget(TestFolder& folder, std::string& seen) {
-  FileIdentity identity;
-  Status status = folder.files().identify(folder.path(kTarget), identity);
-  if (status.ok()) seen = describe(identity);
+// Saves kText as the step file, and keeps the file that now stands there.
+Status saveAndKeep(TestFolder& folder, std::unique_ptr<SavedFile>& saved) {
+  std::unique_ptr<TemporaryFile> file;
+  Status status = writeTemporary(folder, file);
+  if (status.ok()) status = file->commit();
+  if (status.ok()) saved = file->keep();
   return status;
 }
 
-Status identifyPlanted(TestFolder& folder, std::string& seen, Thing thing) {
-  folder.plant(kTarget, thing, std::string(kText));
-  return identifyTarget(folder, seen);
+// What the kept file says after `change` was made beside it: whether it
+// still stands under the name and, if it does, what it holds.
+Status afterChange(TestFolder& folder, std::string& seen,
+                   const std::function<void(TestFolder&)>& change) {
+  std::unique_ptr<SavedFile> saved;
+  Status status = saveAndKeep(folder, saved);
+  if (!status.ok()) return status;
+  if (!saved) {
+    seen = "not kept";
+    return status;
+  }
+  change(folder);
+  bool same = false;
+  status = saved->standsUnder(same);
+  if (!status.ok()) return status;
+  seen = same ? "the same file: " : "another file";
+  if (!same) return status;
+  std::string contents;
+  status = saved->read(kText.size(), contents);
+  seen += contents;
+  return status;
 }
 
 using Factory = std::unique_ptr<TestFolder> (*)();
@@ -134,6 +152,15 @@ class FileSystemContract : public ::testing::TestWithParam<Factory> {
     for (const Row& row : rows) {
       const std::unique_ptr<TestFolder> folder = GetParam()();
       SCOPED_TRACE(folder->name() + ": " + row.name);
+      std::string leftOut;
+      for (const Need need : row.needs) {
+        if (leftOut.empty()) leftOut = folder->cannot(need);
+      }
+      if (!leftOut.empty()) {
+        std::cout << "left out on " << folder->name() << ": " << row.name
+                  << ": " << leftOut << "\n";
+        continue;
+      }
       const Expected* expected = &row.posix;
       if (folder->windowsRules() && row.windows) expected = &*row.windows;
       if (folder->underWine() && row.wine) expected = &*row.wine;
@@ -142,8 +169,7 @@ class FileSystemContract : public ::testing::TestWithParam<Factory> {
       try {
         folder->asOwner([&] { status = row.act(*folder, seen); });
       } catch (const NotHere& notHere) {
-        std::cout << "not run on " << folder->name() << ": " << row.name << ": "
-                  << notHere.why << "\n";
+        ADD_FAILURE() << "set up where it can't be: " << notHere.why;
         continue;
       }
       EXPECT_EQ(status.failure(), expected->failure) << status.reason();
@@ -173,11 +199,22 @@ TEST_P(FileSystemContract, CreateEmpty) {
       {"over a folder", over(Thing::kFolder), {Failure::kExists, "Ana=folder"}},
       {"over a link to a file",
        over(Thing::kLinkToFile),
-       {Failure::kExists, "Ana=link"}},
+       {Failure::kExists, "Ana=link"},
+       std::nullopt,
+       std::nullopt,
+       {Need::kLink}},
       {"over a dangling link",
        over(Thing::kDanglingLink),
-       {Failure::kExists, "Ana=link"}},
-      {"over a FIFO", over(Thing::kFifo), {Failure::kExists, "Ana=fifo"}},
+       {Failure::kExists, "Ana=link"},
+       std::nullopt,
+       std::nullopt,
+       {Need::kLink}},
+      {"over a FIFO",
+       over(Thing::kFifo),
+       {Failure::kExists, "Ana=fifo"},
+       std::nullopt,
+       std::nullopt,
+       {Need::kFifo}},
       {"in a folder that is not there",
        [](TestFolder& folder, std::string& seen) {
          const Status status =
@@ -227,7 +264,10 @@ TEST_P(FileSystemContract, TemporaryFile) {
        [](TestFolder& folder, std::string& seen) {
          return commitOver(folder, seen, Thing::kLinkToFile);
        },
-       {Failure::kNone, saved}},
+       {Failure::kNone, saved},
+       std::nullopt,
+       std::nullopt,
+       {Need::kLink}},
       {"committed over a folder",
        [](TestFolder& folder, std::string& seen) {
          return commitOver(folder, seen, Thing::kFolder);
@@ -289,7 +329,35 @@ TEST_P(FileSystemContract, TemporaryFile) {
          seen = listing(folder);
          return status;
        },
-       {Failure::kDenied, kTemporary + "=file " + std::string(kText)}},
+       {Failure::kDenied, kTemporary + "=file " + std::string(kText)},
+       std::nullopt,
+       std::nullopt,
+       {Need::kRefusedRemovals}},
+      // Once committed or removed, the name may be another program's: a
+      // discard called again leaves whatever stands there.
+      {"discarded again after its commit",
+       [](TestFolder& folder, std::string& seen) {
+         std::unique_ptr<TemporaryFile> file;
+         Status status = writeTemporary(folder, file);
+         if (status.ok()) status = file->commit();
+         folder.plant(kTemporary, Thing::kFile, "altcuiva");
+         if (status.ok()) status = file->discard();
+         seen = listing(folder);
+         return status;
+       },
+       {Failure::kNone, kTarget + "=file " + std::string(kText) + "; " +
+                            kTemporary + "=file altcuiva"}},
+      {"discarded again after its removal",
+       [](TestFolder& folder, std::string& seen) {
+         std::unique_ptr<TemporaryFile> file;
+         Status status = writeTemporary(folder, file);
+         if (status.ok()) status = file->discard();
+         folder.plant(kTemporary, Thing::kFile, "altcuiva");
+         if (status.ok()) status = file->discard();
+         seen = listing(folder);
+         return status;
+       },
+       {Failure::kNone, kTemporary + "=file altcuiva"}},
       {"made while another lives",
        [](TestFolder& folder, std::string& seen) {
          std::unique_ptr<TemporaryFile> first;
@@ -303,22 +371,64 @@ TEST_P(FileSystemContract, TemporaryFile) {
          return status;
        },
        {Failure::kOther, kTemporary}},
-      {"known by its identity under the target after the commit",
-       [](TestFolder& folder, std::string& seen) {
-         std::unique_ptr<TemporaryFile> file;
-         FileIdentity before;
-         FileIdentity after;
-         Status status = writeTemporary(folder, file);
-         if (status.ok()) status = file->identify(before);
-         if (status.ok()) status = file->commit();
-         if (status.ok()) {
-           status = folder.files().identify(folder.path(kTarget), after);
-         }
-         seen =
-             describe(after) + (before == after ? ", the same" : ", another");
-         return status;
-       },
-       {Failure::kNone, "regular, 10 bytes, the same"}},
+  });
+}
+
+// The file a save keeps, where the platform keeps one, tells whether the
+// name still leads to it, whatever another program did, and reads what it
+// holds whatever its mode: no time or size is trusted.
+TEST_P(FileSystemContract, SavedFile) {
+  const std::string same = "the same file: ";
+  const auto after = [](std::function<void(TestFolder&)> change) {
+    return [change](TestFolder& folder, std::string& seen) {
+      return afterChange(folder, seen, change);
+    };
+  };
+  const Expected notKept{Failure::kNone, "not kept"};
+  run({
+      {"as saved",
+       after([](TestFolder&) {}),
+       {Failure::kNone, same + std::string(kText)},
+       notKept},
+      {"unreadable to its owner",
+       after([](TestFolder& folder) { folder.makeUnreadable(kTarget); }),
+       {Failure::kNone, same + std::string(kText)},
+       notKept,
+       std::nullopt,
+       {Need::kUnreadableFile}},
+      {"changed in place, the same size",
+       after([](TestFolder& folder) {
+         folder.changeInPlace(kTarget, "tabla alta", false);
+       }),
+       {Failure::kNone, same + "tabla alta"},
+       notKept},
+      {"changed in place, its time put back",
+       after([](TestFolder& folder) {
+         folder.changeInPlace(kTarget, "tabla alta", true);
+       }),
+       {Failure::kNone, same + "tabla alta"},
+       notKept},
+      {"taken away",
+       after([](TestFolder& folder) { folder.takeAway(kTarget); }),
+       {Failure::kNotFound, ""},
+       notKept},
+      // The kept file holds its number: the new one can't have it.
+      {"a new file with the same bytes under the name",
+       after([](TestFolder& folder) {
+         folder.takeAway(kTarget);
+         folder.plant(kTarget, Thing::kFile, std::string(kText));
+       }),
+       {Failure::kNone, "another file"},
+       notKept},
+      {"a link under the name",
+       after([](TestFolder& folder) {
+         folder.takeAway(kTarget);
+         folder.plant(kTarget, Thing::kLinkToFile, "");
+       }),
+       {Failure::kNone, "another file"},
+       notKept,
+       std::nullopt,
+       {Need::kLink}},
   });
 }
 
@@ -345,31 +455,42 @@ TEST_P(FileSystemContract, ReadSmallFile) {
        [](TestFolder& folder, std::string& seen) {
          return readPlanted(folder, seen, Thing::kLinkToFile);
        },
-       {Failure::kOther, ""}},
+       {Failure::kNotAFile, ""},
+       std::nullopt,
+       std::nullopt,
+       {Need::kLink}},
       // Refused at once: a wait for a writer would hold the game.
       {"a FIFO",
        [](TestFolder& folder, std::string& seen) {
          return readPlanted(folder, seen, Thing::kFifo);
        },
-       {Failure::kOther, ""}},
+       {Failure::kNotAFile, ""},
+       std::nullopt,
+       std::nullopt,
+       {Need::kFifo}},
       {"a folder",
        [](TestFolder& folder, std::string& seen) {
          return readPlanted(folder, seen, Thing::kFolder);
        },
-       {Failure::kOther, ""},
-       Expected{Failure::kDenied, ""}},
+       {Failure::kNotAFile, ""}},
       {"a file its owner may not read",
        [](TestFolder& folder, std::string& seen) {
          return readPlanted(folder, seen, Thing::kUnreadableFile);
        },
-       {Failure::kDenied, ""}},
+       {Failure::kDenied, ""},
+       std::nullopt,
+       std::nullopt,
+       {Need::kUnreadableFile}},
       {"a file another program holds for a moment",
        [](TestFolder& folder, std::string& seen) {
          folder.plant(kTarget, Thing::kFile, std::string(kText));
          folder.holdFor(kTarget, 100);
          return readTarget(folder, seen);
        },
-       {Failure::kNone, text}},
+       {Failure::kNone, text},
+       std::nullopt,
+       std::nullopt,
+       {Need::kHolder}},
       {"a file another program holds throughout",
        [](TestFolder& folder, std::string& seen) {
          folder.plant(kTarget, Thing::kFile, std::string(kText));
@@ -380,46 +501,17 @@ TEST_P(FileSystemContract, ReadSmallFile) {
          if (waited < std::chrono::milliseconds(250)) seen += "not waited for";
          return status;
        },
-       {Failure::kDenied, ""}},
-  });
-}
-
-TEST_P(FileSystemContract, Identify) {
-  const auto of = [](Thing thing) {
-    return [thing](TestFolder& folder, std::string& seen) {
-      return identifyPlanted(folder, seen, thing);
-    };
-  };
-  run({
-      {"nothing there", identifyTarget, {Failure::kNotFound, ""}},
-      {"a file", of(Thing::kFile), {Failure::kNone, "regular, 10 bytes"}},
-      {"a folder", of(Thing::kFolder), {Failure::kNone, "not regular"}},
-      {"a link to a file",
-       of(Thing::kLinkToFile),
-       {Failure::kNone, "not regular"}},
-      {"a FIFO", of(Thing::kFifo), {Failure::kNone, "not regular"}},
-      {"a file its owner may not read",
-       of(Thing::kUnreadableFile),
-       {Failure::kNone, "regular, 10 bytes"}},
-      {"a file another program holds",
-       [](TestFolder& folder, std::string& seen) {
-         folder.plant(kTarget, Thing::kFile, std::string(kText));
-         folder.holdFor(kTarget, 500);
-         return identifyTarget(folder, seen);
-       },
-       {Failure::kNone, "regular, 10 bytes"}},
+       {Failure::kDenied, ""},
+       std::nullopt,
+       std::nullopt,
+       {Need::kHolder}},
   });
 }
 
 TEST_P(FileSystemContract, NamesTyped) {
   const auto converted = [](const std::string& typed) {
     return [typed](TestFolder& folder, std::string& seen) {
-      try {
-        seen =
-            folder.files().pathFromName(typed).empty() ? "no name" : "a name";
-      } catch (const std::filesystem::filesystem_error&) {
-        throw NotHere{"this build's paths are UTF-16, not bytes"};
-      }
+      seen = folder.files().pathFromName(typed).empty() ? "no name" : "a name";
       return Status();
     };
   };
@@ -430,11 +522,15 @@ TEST_P(FileSystemContract, NamesTyped) {
       {"bytes that are not UTF-8",
        converted("An\xff"),
        {Failure::kNone, "a name"},
-       Expected{Failure::kNone, "no name"}},
+       Expected{Failure::kNone, "no name"},
+       std::nullopt,
+       {Need::kBytePaths}},
       {"a UTF-8 sequence cut short",
        converted("An\xc8"),
        {Failure::kNone, "a name"},
-       Expected{Failure::kNone, "no name"}},
+       Expected{Failure::kNone, "no name"},
+       std::nullopt,
+       {Need::kBytePaths}},
   });
 }
 

@@ -92,13 +92,6 @@ TEST(Save, FailureTable) {
          files.fail(Call::kSync, 1, 1, Failure::kOther, "Input/output error");
        },
        false, Failure::kOther, 1},
-      // Without its identity the file is still saved; only a read-back that
-      // is denied can't be vouched for.
-      {"the file can't be identified",
-       [](FaultFileSystem& files, TestFolder&) {
-         files.fail(Call::kIdentify, 1, 1);
-       },
-       true, Failure::kNone, 1},
       // A close that reports lost data, or a refused rename.
       {"the commit fails",
        [](FaultFileSystem& files, TestFolder&) {
@@ -155,7 +148,7 @@ TEST(Save, FailureTable) {
 }
 
 // The first temporary name is the step file's, the process number and
-// ".tmp", beside the step file; then random names.
+// ".tmp", beside the step file; then the same with the attempt's number.
 TEST(Save, TemporaryNames) {
   MemoryFileSystem memory;
   memory.plantFolder("joc");
@@ -166,11 +159,8 @@ TEST(Save, TemporaryNames) {
   const Names& tried = files.created();
   ASSERT_EQ(tried.size(), 16u);
   EXPECT_EQ(tried[0], "joc/WriteEasy.txt.31337.tmp");
-  for (std::size_t i = 1; i < tried.size(); ++i) {
-    EXPECT_EQ(tried[i].rfind("joc/WriteEasy.txt.", 0), 0u) << tried[i];
-    EXPECT_EQ(tried[i].substr(tried[i].size() - 4), ".tmp");
-    EXPECT_NE(tried[i], tried[i - 1]);
-  }
+  EXPECT_EQ(tried[1], "joc/WriteEasy.txt.31337-1.tmp");
+  EXPECT_EQ(tried[15], "joc/WriteEasy.txt.31337-15.tmp");
 }
 
 // Where text files break lines with CR LF, every line break of the save

@@ -25,6 +25,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <string>
 #include <system_error>
@@ -320,86 +321,140 @@ TEST_F(Folder, AppendOnlyFolderLeavesOneTemporaryFile) {
 // What stands under the step file's name as the game ends decides its
 // status: the board it showed last, or a plain copy of it, gives 0; anything
 // else 3, with a line that says what the game found. A link or a FIFO is
-// never read through or waited on.
+// never read through or waited on. Only the bytes count: a change that keeps
+// the size and puts the time back, or one made through another name of the
+// same file, is found as surely as any, also where the game may not read the
+// file by its name (a umask of 0477). The Windows game keeps no file open, so
+// it can't tell its own file changed from another put in its place.
 TEST_F(Folder, WhatStandsUnderTheStepFileAsTheGameEnds) {
   const std::string behind =
       "WriteEasy.txt nu mai contine ultima tabla aratata: a fost ";
+  const std::string inlocuit = behind + "inlocuit de altcineva.\n";
+  const std::string schimbat = behind + "schimbat de altcineva.\n";
+  const std::string either = behind + "schimbat sau inlocuit de altcineva.\n";
   // Puts `text` in the step file's place as another program would: written
   // beside it, then renamed over it.
   const auto replaceWith = [this](const std::string& text) {
     std::ofstream(game() / "copy", std::ios::binary) << text;
     fs::rename(game() / "copy", stepFile());
   };
+  // Writes over the first bytes of the file under `path`, which keeps its
+  // size; with `keepTime`, its time of last change is put back.
+  const auto writeInPlace = [](const fs::path& path, bool keepTime) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    struct stat before {};
+    ASSERT_EQ(fstat(fd, &before), 0);
+    ASSERT_EQ(pwrite(fd, "Pas vechi", 9, 0), 9);
+    if (keepTime) {
+      const timespec times[] = {before.st_atim, before.st_mtim};
+      ASSERT_EQ(futimens(fd, times), 0);
+    }
+    close(fd);
+  };
   const struct {
     const char* name;
     std::function<void(const std::string& board)> change;
     std::string told;
-    bool posixOnly;  // a link or a FIFO, which Wine can't show the game
+    std::optional<std::string> windowsTold = std::nullopt;
+    bool posixOnly = false;  // a link or a FIFO, which Wine can't show the game
   } cases[] = {
-      {"nothing changed", [](const std::string&) {}, "", false},
+      {"nothing changed", [](const std::string&) {}, ""},
       {"a plain copy", [&](const std::string& board) { replaceWith(board); },
-       "", false},
+       ""},
       {"another board",
        [&](const std::string& board) {
          std::string other = board;
          other[other.find(" 1 ")] = '9';
          replaceWith(other);
        },
-       behind + "inlocuit de altcineva.\n", false},
+       inlocuit, either},
       {"the board without its last line",
        [&](const std::string& board) {
          replaceWith(board.substr(0, board.rfind('\n')));
        },
-       behind + "inlocuit de altcineva.\n", false},
+       inlocuit, either},
       {"the board and one byte more",
-       [&](const std::string& board) { replaceWith(board + "\n"); },
-       behind + "inlocuit de altcineva.\n", false},
+       [&](const std::string& board) { replaceWith(board + "\n"); }, inlocuit,
+       either},
       {"the board written over in place",
-       [this](const std::string&) {
-         std::fstream file(stepFile(),
-                           std::ios::in | std::ios::out | std::ios::binary);
-         file.seekp(0);
-         file << "Pas vechi";
+       [&](const std::string&) { writeInPlace(stepFile(), false); }, schimbat,
+       either},
+      {"the board written over in place, its time put back",
+       [&](const std::string&) { writeInPlace(stepFile(), true); }, schimbat,
+       either},
+      {"the board written over through a hard link",
+       [&](const std::string&) {
+         fs::create_hard_link(stepFile(), game() / "link");
+         writeInPlace(game() / "link", true);
+         fs::remove(game() / "link");
        },
-       behind + "schimbat de altcineva.\n", false},
+       schimbat, either},
+      {"removed, then another board under the name",
+       [&](const std::string& board) {
+         fs::remove(stepFile());
+         std::string other = board;
+         other[other.find(" 1 ")] = '9';
+         std::ofstream(stepFile(), std::ios::binary) << other;
+       },
+       inlocuit, either},
       {"a link to a copy",
        [this](const std::string& board) {
          std::ofstream(game() / "copy", std::ios::binary) << board;
          fs::remove(stepFile());
          fs::create_symlink("copy", stepFile());
        },
-       behind + "inlocuit de altcineva.\n", true},
+       inlocuit, std::nullopt, true},
       {"a FIFO",
        [this](const std::string&) {
          fs::remove(stepFile());
          ASSERT_EQ(mkfifo(stepFile().c_str(), 0600), 0);
        },
-       behind + "inlocuit de altcineva.\n", true},
+       inlocuit, std::nullopt, true},
       {"a folder",
        [this](const std::string&) {
          fs::remove(stepFile());
          fs::create_directory(stepFile());
        },
-       behind + "inlocuit de altcineva.\n", false},
+       inlocuit},
       {"nothing", [this](const std::string&) { fs::remove(stepFile()); },
-       behind + "sters de altcineva.\n", false},
+       behind + "sters de altcineva.\n"},
   };
-  for (const auto& c : cases) {
-    if (gameIsWindows() && c.posixOnly) continue;
-    SCOPED_TRACE(c.name);
-    fs::remove_all(game());
-    fs::create_directory(game());
-    Game process(game());
-    Player player(process, stepFile());
-    ASSERT_NO_THROW(playOneMove(player));
-    c.change(readFile(stepFile()));
-    process.closeInput();
-    EXPECT_EQ(process.readToEnd(), "");
-    EXPECT_EQ(process.wait(),
-              c.told.empty() ? kExitPlayed : kExitNotSaved);
-    EXPECT_FALSE(process.timedOut()) << "the game waited at its end";
-    EXPECT_EQ(process.told(), c.told);
-    expectOutsideUntouched();
+  // The Windows game's files are made as Wine makes them, whatever the umask.
+  const std::vector<mode_t> masks = gameIsWindows()
+                                        ? std::vector<mode_t>{022}
+                                        : std::vector<mode_t>{022, 0477};
+  for (const mode_t mask : masks) {
+    for (const auto& c : cases) {
+      if (gameIsWindows() && c.posixOnly) continue;
+      SCOPED_TRACE(::testing::Message()
+                   << c.name << ", umask " << std::oct << mask);
+      fs::remove_all(game());
+      fs::create_directory(game());
+      // As root, the game runs without root's power to read any file, as a
+      // user's game would.
+      std::function<void()> beforeStart;
+      if (mask != 022) {
+        beforeStart = [mask] {
+          umask(mask);
+          prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+          prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
+        };
+      }
+      Game process(game(), beforeStart);
+      Player player(process, stepFile(), /*stepFileWorks=*/mask == 022);
+      ASSERT_NO_THROW(playOneMove(player));
+      // Its bytes as the game wrote them, line breaks and all.
+      c.change(mask == 022 ? readFile(stepFile()) : saved(player.board));
+      process.closeInput();
+      EXPECT_EQ(process.readToEnd(), "");
+      const std::string& told =
+          gameIsWindows() && c.windowsTold ? *c.windowsTold : c.told;
+      EXPECT_EQ(process.wait(), told.empty() ? kExitPlayed : kExitNotSaved);
+      EXPECT_FALSE(process.timedOut()) << "the game waited at its end";
+      EXPECT_EQ(process.told(), told);
+      expectOutsideUntouched();
+    }
   }
 }
 
@@ -466,12 +521,19 @@ TEST_F(Folder, ScannerBesideTheWindowsGame) {
 }
 
 // Another program holds the step file, sharing nothing, as the Windows game
-// ends: for a moment, which the read-back waits out as a save does, or for
-// longer, when the file the last save made, known by its ID and size,
-// vouches for it. Either way the game ends with 0 and says nothing.
+// ends: for a moment, which the read-back waits out as a save does, and the
+// game ends with 0 and says nothing; or for longer, when nothing can vouch
+// for bytes the game can't read, whether the holder changed them or not: 3,
+// and why.
 TEST_F(Folder, StepFileHeldAsTheWindowsGameEnds) {
-  for (const int milliseconds : {200, 2000}) {
-    SCOPED_TRACE(std::to_string(milliseconds) + " ms");
+  const struct {
+    int milliseconds;
+    bool change;  // a byte written over in place, the size kept
+  } cases[] = {{200, false}, {2000, false}, {2000, true}};
+  for (const auto& c : cases) {
+    const int milliseconds = c.milliseconds;
+    SCOPED_TRACE(std::to_string(milliseconds) + " ms" +
+                 (c.change ? ", changed" : ""));
     fs::remove_all(game());
     fs::create_directory(game());
     Game process(game());
@@ -482,13 +544,23 @@ TEST_F(Folder, StepFileHeldAsTheWindowsGameEnds) {
         (fs::path(command.back()).parent_path() / "sudoku_holder.exe").string();
     command.push_back("WriteEasy.txt");
     command.push_back(std::to_string(milliseconds));
+    if (c.change) command.push_back("change");
     GameProcess holder(game(), command, {}, /*crlf=*/true);
     ASSERT_EQ(holder.read(5), "held\n") << holder.errors();
     process.closeInput();
-    EXPECT_EQ(process.wait(), kExitPlayed);
-    EXPECT_EQ(process.told(), "");
+    const bool waitedOut = milliseconds < 300;
+    EXPECT_EQ(process.wait(), waitedOut ? kExitPlayed : kExitNotSaved);
+    const std::string told = process.told();
+    if (waitedOut) {
+      EXPECT_EQ(told, "");
+    } else {
+      EXPECT_EQ(told.rfind("WriteEasy.txt nu a putut fi citit inapoi: ", 0), 0u)
+          << told;
+    }
     EXPECT_EQ(holder.wait(), 0);
-    EXPECT_EQ(readStepFile(stepFile()), saved(player.board));
+    if (!c.change) {
+      EXPECT_EQ(readStepFile(stepFile()), saved(player.board));
+    }
   }
 }
 

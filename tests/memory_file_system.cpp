@@ -99,6 +99,39 @@ void reserveFor(std::string& bytes, std::size_t more) {
   }
 }
 
+// The file a save made, held after its commit, and counted as open.
+class MemorySavedFile final : public SavedFile {
+ public:
+  MemorySavedFile(MemoryFileSystem& files, const std::filesystem::path& target,
+                  std::shared_ptr<MemoryFileSystem::Inode> inode)
+      : files_(files), key_(files.key(target)), inode_(std::move(inode)) {
+    ++files_.openFiles_;
+  }
+  ~MemorySavedFile() override { --files_.openFiles_; }
+  MemorySavedFile(const MemorySavedFile&) = delete;
+  MemorySavedFile& operator=(const MemorySavedFile&) = delete;
+
+  Status standsUnder(bool& same) override {
+    const auto found = files_.entries_.find(key_);
+    if (found == files_.entries_.end()) return noSuchFile();
+    same = found->second.inode == inode_;
+    return Status();
+  }
+
+  Status read(std::size_t limit, std::string& contents) override {
+    if (inode_->bytes.size() > limit) {
+      return Status(Failure::kOther, "este mai mare decat se astepta");
+    }
+    contents = inode_->bytes;
+    return Status();
+  }
+
+ private:
+  MemoryFileSystem& files_;
+  std::string key_;
+  std::shared_ptr<MemoryFileSystem::Inode> inode_;
+};
+
 // A temporary file over the primitives of the file system in memory.
 class MemoryTemporaryFile final : public TemporaryFile {
  public:
@@ -123,28 +156,28 @@ class MemoryTemporaryFile final : public TemporaryFile {
     if (stage_ != kOpen) return badHandle();
     reserveFor(inode_->bytes, data.size());
     inode_->bytes.append(data);
-    ++inode_->changes;
     written = data.size();
     return Status();
   }
 
   Status sync() override { return stage_ == kOpen ? Status() : badHandle(); }
 
-  Status identify(FileIdentity& identity) override {
-    if (stage_ != kOpen) return badHandle();
-    identity = identityOf(*inode_);
-    return Status();
-  }
-
-  // Windows renames the file while still holding it; POSIX closes it first.
+  // Both platforms rename the file while still holding it.
   Status commit() override {
-    if (!files_.windowsNames()) close();
+    if (stage_ != kOpen) return badHandle();
     if (Status renamed = files_.rename(key_, target()); !renamed.ok()) {
       return renamed;
     }
     close();
     stage_ = kCommitted;
     return Status();
+  }
+
+  // Held on as POSIX holds it; Windows keeps nothing.
+  std::unique_ptr<SavedFile> keep() override {
+    if (stage_ != kCommitted || kept_ || files_.windowsNames()) return nullptr;
+    kept_ = true;
+    return std::make_unique<MemorySavedFile>(files_, target(), inode_);
   }
 
   Status discard() override {
@@ -158,16 +191,6 @@ class MemoryTemporaryFile final : public TemporaryFile {
     }
     stage_ = kRemoved;
     return Status();
-  }
-
-  static FileIdentity identityOf(const MemoryFileSystem::Inode& inode) {
-    FileIdentity identity;
-    identity.regular = true;
-    identity.device = 1;
-    identity.number = inode.number;
-    identity.size = inode.bytes.size();
-    identity.modified = inode.changes;
-    return identity;
   }
 
  private:
@@ -187,6 +210,7 @@ class MemoryTemporaryFile final : public TemporaryFile {
   std::string key_;  // its name as the folder keys it
   std::shared_ptr<MemoryFileSystem::Inode> inode_;
   Stage stage_ = kOpen;
+  bool kept_ = false;
 };
 
 MemoryFileSystem::MemoryFileSystem(std::string lineBreak, bool windowsNames)
@@ -230,9 +254,7 @@ Status MemoryFileSystem::refusedFolder() const {
 }
 
 std::shared_ptr<MemoryFileSystem::Inode> MemoryFileSystem::newInode() {
-  auto inode = std::make_shared<Inode>();
-  inode->number = ++inodes_;
-  return inode;
+  return std::make_shared<Inode>();
 }
 
 void MemoryFileSystem::plant(const std::filesystem::path& path, Planted what) {
@@ -268,7 +290,11 @@ void MemoryFileSystem::changeInPlace(const std::filesystem::path& path,
   const auto found = entries_.find(key(path));
   if (found == entries_.end()) return;
   found->second.inode->bytes = std::move(contents);
-  ++found->second.inode->changes;
+}
+
+void MemoryFileSystem::makeUnreadable(const std::filesystem::path& path) {
+  const auto found = entries_.find(key(path));
+  if (found != entries_.end()) found->second.inode->unreadable = true;
 }
 
 std::optional<std::string> MemoryFileSystem::read(
@@ -376,11 +402,10 @@ Status MemoryFileSystem::readSmallFile(const std::filesystem::path& path,
   if (found == entries_.end()) return noSuchFile();
   const Entry& entry = found->second;
   if (entry.kind == Kind::kLink && !windowsNames_) {
-    return Status(Failure::kOther, "Too many levels of symbolic links");
+    return Status(Failure::kNotAFile, "Too many levels of symbolic links");
   }
-  if (entry.kind == Kind::kFolder && windowsNames_) return refusedFolder();
   if (entry.kind != Kind::kFile) {
-    return Status(Failure::kOther, "nu este un fisier obisnuit");
+    return Status(Failure::kNotAFile, "nu este un fisier obisnuit");
   }
   if (entry.inode->unreadable) {
     return Status(Failure::kDenied,
@@ -390,15 +415,6 @@ Status MemoryFileSystem::readSmallFile(const std::filesystem::path& path,
     return Status(Failure::kOther, "este mai mare decat se astepta");
   }
   contents = entry.inode->bytes;
-  return Status();
-}
-
-Status MemoryFileSystem::identify(const std::filesystem::path& path,
-                                  FileIdentity& identity) {
-  const auto found = entries_.find(key(path));
-  if (found == entries_.end()) return noSuchFile();
-  identity = MemoryTemporaryFile::identityOf(*found->second.inode);
-  identity.regular = found->second.kind == Kind::kFile;
   return Status();
 }
 

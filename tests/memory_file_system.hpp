@@ -57,6 +57,8 @@ class MemoryFileSystem final : public FileSystem {
   // Writes `contents` over the bytes of the file under `path`, which stays
   // the same file, as another program would.
   void changeInPlace(const std::filesystem::path& path, std::string contents);
+  // Takes the owner's read permission away from the file under `path`.
+  void makeUnreadable(const std::filesystem::path& path);
 
   // Makes every removal fail with `reason`, as a folder that forbids them
   // (an append-only one) does; an empty reason allows them again.
@@ -72,7 +74,7 @@ class MemoryFileSystem final : public FileSystem {
   std::optional<Kind> kindOf(const std::filesystem::path& path) const;
   // Every name that holds something, sorted.
   std::vector<std::string> names() const;
-  // How many temporary files are still open.
+  // How many files are still open: temporary ones, and saved ones held.
   std::size_t openFiles() const { return openFiles_; }
 
   void setProcessNumber(long number) { processNumber_ = number; }
@@ -80,10 +82,7 @@ class MemoryFileSystem final : public FileSystem {
   Status createEmpty(const std::filesystem::path& path) override;
   Status readSmallFile(const std::filesystem::path& path, std::size_t limit,
                        std::string& contents) override;
-  Status identify(const std::filesystem::path& path,
-                  FileIdentity& identity) override;
   long processNumber() override { return processNumber_; }
-  std::uint64_t randomNumber() override { return ++random_ * 7919; }
   std::filesystem::path pathFromName(const std::string& typed) override;
   std::string_view textLineBreak() const override { return lineBreak_; }
   bool windowsNames() const override { return windowsNames_; }
@@ -95,11 +94,10 @@ class MemoryFileSystem final : public FileSystem {
 
  private:
   friend class MemoryTemporaryFile;
+  friend class MemorySavedFile;
 
   struct Inode {
     std::string bytes;
-    std::uint64_t number = 0;
-    std::int64_t changes = 0;  // stands for the time of the last change
     bool readOnly = false;
     bool unreadable = false;
     bool open = false;     // held by a temporary file
@@ -135,12 +133,10 @@ class MemoryFileSystem final : public FileSystem {
   std::string lineBreak_;
   bool windowsNames_;
   std::map<std::string, Entry> entries_;
-  std::uint64_t inodes_ = 0;
   std::size_t openFiles_ = 0;
   std::string refusedRemovals_;
   bool newFilesUnreadable_ = false;
   long processNumber_ = 4242;
-  std::uint64_t random_ = 0;
 };
 
 }  // namespace sudoku

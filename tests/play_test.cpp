@@ -114,7 +114,7 @@ TEST(Play, WhatAFailingSaveShows) {
        "directory.\n" +
            kAgain,
        true, kExitPlayed},
-      // As under a umask of 0477: the file the last save made vouches.
+      // As under a umask of 0477: read through the file the last save kept.
       {"new files unreadable to their owner",
        [](FaultFileSystem&, MemoryFileSystem& memory) {
          memory.makeNewFilesUnreadable();
@@ -130,7 +130,9 @@ TEST(Play, WhatAFailingSaveShows) {
       {"another game replaces the step file as the game ends",
        [](FaultFileSystem& files, MemoryFileSystem& memory) {
          files.beforeEachCall([&](Call call) {
-           if (call == Call::kRead) memory.plantFile("WriteEasy.txt", "Bob");
+           if (call == Call::kLookUp) {
+             memory.plantFile("WriteEasy.txt", "Bob");
+           }
          });
        },
        kRedraws,

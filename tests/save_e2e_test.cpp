@@ -221,9 +221,10 @@ TEST(InjectedFaults, SavesAndTheReadBackSayWhatFailed) {
       "-e trace=rename,renameat,renameat2,unlink,unlinkat "
       "-e inject=rename,renameat,renameat2:error=EACCES";
   const std::string removal = " -e inject=unlink,unlinkat:error=EINTR:when=";
+  // Read through the file the last save kept open.
   const std::string readBack =
-      "-P \"$(pwd -P)/WriteEasy.txt\" -e trace=read "
-      "-e inject=read:error=EINTR:when=";
+      "-P \"$(pwd -P)/WriteEasy.txt\" -e trace=pread64 "
+      "-e inject=pread64:error=EINTR:when=";
   const std::string again = kSavingAgainLine;
   const struct {
     const char* name;
@@ -235,15 +236,10 @@ TEST(InjectedFaults, SavesAndTheReadBackSayWhatFailed) {
     int status;
     int signal;
   } cases[] = {
-      // A real disk's EIO, or NFS telling of data lost at the sync or the
-      // close: the save fails before its rename.
+      // A real disk's EIO, or NFS telling of data lost at the sync: the save
+      // fails before its rename.
       {"the sync reports lost data",
        "-e trace=fdatasync,fsync -e inject=fdatasync,fsync:error=EIO:when=2",
-       saveFailedLine("Input/output error") + again, true, true, false,
-       kExitPlayed, 0},
-      {"the close reports lost data",
-       "-P \"$(pwd -P)/WriteEasy.txt.$$.tmp\" -e trace=close "
-       "-e inject=close:error=EIO:when=2",
        saveFailedLine("Input/output error") + again, true, true, false,
        kExitPlayed, 0},
       {"the rename is refused", refused + ":when=2",
@@ -253,6 +249,16 @@ TEST(InjectedFaults, SavesAndTheReadBackSayWhatFailed) {
       // it before the game ends.
       {"a signal as the refused rename returns",
        refused + ":signal=SIGTERM:when=2", "", true, false, false, -1, SIGTERM},
+      // Signals at the return of each call that makes or removes the
+      // temporary file: deferred through the call, they find the file the
+      // game's, and the handler removes it.
+      {"a signal as the temporary file is made",
+       "-P WriteEasy.txt.$$.tmp -e trace=openat "
+       "-e inject=openat:signal=SIGTERM:when=2",
+       "", true, false, false, -1, SIGTERM},
+      {"a signal as the removal after a refused rename returns",
+       refused + ":when=2 -e inject=unlink,unlinkat:signal=SIGTERM:when=1", "",
+       true, false, false, -1, SIGTERM},
       {"the removal after a refused rename is interrupted once",
        refused + ":when=2" + removal + "1",
        saveFailedLine("Permission denied") + again, true, true, false,

@@ -169,65 +169,71 @@ TEST(StepFile, LeavesAtMostOneTemporaryFile) {
 }
 
 // Whether the file holds the last text, and what is told when it does not:
-// read back where it can be; where the read is denied, the file the last
-// save made, unchanged under the name, vouches for it; a failed save told
-// already is not told twice.
+// only bytes read at the end vouch for it. Under POSIX rules the file the
+// last save made is kept open, and tells whether it still stands under the
+// name, and what it holds, whatever its mode; under Windows' rules nothing is
+// kept, and the file under the name is read. A failed save told already is
+// not told twice.
 TEST(StepFile, HoldsLastTextOrSaysWhyNot) {
   const std::string behind =
       "WriteEasy.txt nu mai contine ultima tabla aratata: a fost ";
-  const auto deny = [](FaultFileSystem& files) {
-    files.failFrom(Call::kRead, 1, Failure::kDenied,
-                   "The process cannot access the file because it is being "
-                   "used by another process");
+  const std::string unread = "WriteEasy.txt nu a putut fi citit inapoi: ";
+  const std::string held =
+      "The process cannot access the file because it is being used by "
+      "another process";
+  const auto deny = [&](FaultFileSystem& files) {
+    files.failFrom(Call::kRead, 1, Failure::kDenied, held);
   };
+  struct Outcome {
+    bool holds;
+    std::string told;
+  };
+  const Outcome kept{true, ""};
   const struct {
     const char* name;
     std::function<void(FaultFileSystem&, MemoryFileSystem&)> arrange;
     std::vector<const char*> texts;  // saved in turn
     std::function<void(FaultFileSystem&, MemoryFileSystem&)> atTheEnd;
-    bool holds;
-    std::string told;
+    Outcome posix;
+    std::optional<Outcome> windows = std::nullopt;  // where it differs
   } cases[] = {
-      {"nothing shown", {}, {}, {}, true, ""},
-      {"the file as saved", {}, {"1", "2"}, {}, true, ""},
+      {"nothing shown", {}, {}, {}, kept},
+      {"the file as saved", {}, {"1", "2"}, {}, kept},
       {"new files unreadable to their owner",
        [](FaultFileSystem&, MemoryFileSystem& memory) {
          memory.makeNewFilesUnreadable();
        },
        {"1", "2"},
        {},
-       true,
-       ""},
-      {"held by another program",
+       kept,
+       Outcome{false, unread + "Access is denied.\n"}},
+      {"held by another program throughout",
        {},
        {"1", "2"},
        [&](FaultFileSystem& files, MemoryFileSystem&) { deny(files); },
-       true,
-       ""},
+       {false, unread + held + ".\n"}},
       {"a copy put in its place",
        {},
        {"1", "2"},
        [](FaultFileSystem&, MemoryFileSystem& memory) {
          memory.plantFile("WriteEasy.txt", "2");
        },
-       true,
-       ""},
+       kept},
       {"removed by another program",
        {},
        {"1", "2"},
        [](FaultFileSystem&, MemoryFileSystem& memory) {
          memory.takeAway("WriteEasy.txt");
        },
-       false,
-       behind + "sters de altcineva.\n"},
+       {false, behind + "sters de altcineva.\n"}},
       {"replaced by another program",
        {},
        {"1", "2"},
        [](FaultFileSystem&, MemoryFileSystem& memory) {
          memory.plantFile("WriteEasy.txt", "3");
        },
-       false,
-       behind + "inlocuit de altcineva.\n"},
+       {false, behind + "inlocuit de altcineva.\n"},
+       Outcome{false, behind + "schimbat sau inlocuit de altcineva.\n"}},
       {"replaced by a folder",
        {},
        {"1", "2"},
@@ -235,16 +241,15 @@ TEST(StepFile, HoldsLastTextOrSaysWhyNot) {
          memory.takeAway("WriteEasy.txt");
          memory.plantFolder("WriteEasy.txt");
        },
-       false,
-       behind + "inlocuit de altcineva.\n"},
+       {false, behind + "inlocuit de altcineva.\n"}},
       {"replaced by a link",
        {},
        {"1", "2"},
        [](FaultFileSystem&, MemoryFileSystem& memory) {
          memory.plant("WriteEasy.txt", {MemoryFileSystem::Kind::kLink});
        },
-       false,
-       behind + "inlocuit de altcineva.\n"},
+       {false, behind + "inlocuit de altcineva.\n"}},
+      // Another file stands there, whatever it holds.
       {"a copy put in its place, held",
        {},
        {"1", "2"},
@@ -252,16 +257,17 @@ TEST(StepFile, HoldsLastTextOrSaysWhyNot) {
          memory.plantFile("WriteEasy.txt", "2");
          deny(files);
        },
-       false,
-       behind + "inlocuit de altcineva.\n"},
+       {false, behind + "inlocuit de altcineva.\n"},
+       Outcome{false, unread + held + ".\n"}},
       {"changed in place",
        {},
        {"1", "2"},
        [](FaultFileSystem&, MemoryFileSystem& memory) {
          memory.changeInPlace("WriteEasy.txt", "3");
        },
-       false,
-       behind + "schimbat de altcineva.\n"},
+       {false, behind + "schimbat de altcineva.\n"},
+       Outcome{false, behind + "schimbat sau inlocuit de altcineva.\n"}},
+      // As a sync client that shares nothing may do, on Windows.
       {"changed in place, held",
        {},
        {"1", "2"},
@@ -269,63 +275,62 @@ TEST(StepFile, HoldsLastTextOrSaysWhyNot) {
          memory.changeInPlace("WriteEasy.txt", "3");
          deny(files);
        },
-       false,
-       behind + "schimbat de altcineva.\n"},
+       {false, unread + held + ".\n"}},
       {"a read that fails",
        {},
        {"1", "2"},
        [](FaultFileSystem& files, MemoryFileSystem&) {
          files.failFrom(Call::kRead, 1, Failure::kOther, "Input/output error");
        },
-       false,
-       "WriteEasy.txt nu a putut fi citit inapoi: Input/output error.\n"},
-      {"held, and its name can't be looked up",
+       {false, unread + "Input/output error.\n"}},
+      {"the name can't be looked up",
        {},
        {"1", "2"},
-       [&](FaultFileSystem& files, MemoryFileSystem&) {
-         deny(files);
+       [](FaultFileSystem& files, MemoryFileSystem&) {
          files.failFrom(Call::kLookUp, 1, Failure::kOther,
                         "Input/output error");
        },
-       false,
-       "WriteEasy.txt nu a putut fi citit inapoi: The process cannot access "
-       "the file because it is being used by another process.\n"},
+       {false, unread + "Input/output error.\n"},
+       kept},
       {"the last save failed",
        [](FaultFileSystem& files, MemoryFileSystem&) {
          files.fail(Call::kCommit, 2, 2);
        },
        {"1", "2"},
        {},
-       false,
-       kFailed},
+       {false, kFailed}},
       {"the last save failed, of the text the file holds",
        [](FaultFileSystem& files, MemoryFileSystem&) {
          files.fail(Call::kCommit, 2, 2);
        },
        {"1", "1"},
        {},
-       true,
-       kFailed},
+       {true, kFailed}},
       {"every save failed",
        [](FaultFileSystem& files, MemoryFileSystem&) {
          files.failFrom(Call::kCommit, 1);
        },
        {"1"},
        {},
-       false,
-       kFailed},
+       {false, kFailed}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    MemoryFileSystem memory;
-    FaultFileSystem files(memory);
-    if (c.arrange) c.arrange(files, memory);
-    std::ostringstream errors;
-    StepFile stepFile(files, errors);
-    for (const char* text : c.texts) (void)stepFile.replace(text);
-    if (c.atTheEnd) c.atTheEnd(files, memory);
-    EXPECT_EQ(stepFile.holdsLastText(), c.holds);
-    EXPECT_EQ(errors.str(), c.told);
+  for (const bool windowsRules : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(
+          std::string(windowsRules ? "Windows rules: " : "POSIX rules: ") +
+          c.name);
+      MemoryFileSystem memory(windowsRules ? "\r\n" : "\n", windowsRules);
+      FaultFileSystem files(memory);
+      if (c.arrange) c.arrange(files, memory);
+      std::ostringstream errors;
+      StepFile stepFile(files, errors);
+      for (const char* text : c.texts) (void)stepFile.replace(text);
+      if (c.atTheEnd) c.atTheEnd(files, memory);
+      const Outcome& expected =
+          windowsRules && c.windows ? *c.windows : c.posix;
+      EXPECT_EQ(stepFile.holdsLastText(), expected.holds);
+      EXPECT_EQ(errors.str(), expected.told);
+    }
   }
 }
 

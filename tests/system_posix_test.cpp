@@ -8,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -154,35 +153,6 @@ TEST(FileSystem, SaveCutShortLeavesTheOldFile) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the save reported success";
   EXPECT_EQ(readFile(target), "vechi");
   EXPECT_EQ(listFolder(folder.path()), Names{"WriteEasy.txt"});
-}
-
-// The names a save falls back on when its first is taken can't be guessed:
-// they differ from one another, and from one run of the game to the next
-// (two runs of a program that prints the names its saves would try).
-TEST(FileSystem, FallbackTemporaryNamesDifferFromRunToRun) {
-  const auto namesOfARun = [] {
-    std::vector<std::string> names;
-    std::FILE* run = popen(SUDOKU_FALLBACK_NAMES, "r");
-    if (run == nullptr) return names;
-    char line[256];
-    while (std::fgets(line, sizeof line, run) != nullptr) {
-      names.emplace_back(line, std::strcspn(line, "\n"));
-    }
-    pclose(run);
-    return names;
-  };
-  const std::vector<std::string> first = namesOfARun();
-  const std::vector<std::string> second = namesOfARun();
-  ASSERT_EQ(first.size(), 2u);
-  ASSERT_EQ(second.size(), 2u);
-  const std::set<std::string> all = {first[0], first[1], second[0], second[1]};
-  EXPECT_EQ(all.size(), 4u)
-      << first[0] << " " << first[1] << " " << second[0] << " " << second[1];
-  for (const std::string& name : all) {
-    EXPECT_EQ(name.rfind("WriteEasy.txt.", 0), 0u) << name;
-    EXPECT_GT(name.size(), std::string("WriteEasy.txt.12345.tmp").size())
-        << "a short, guessable number: " << name;
-  }
 }
 
 }  // namespace

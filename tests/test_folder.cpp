@@ -1,5 +1,11 @@
 #include "tests/test_folder.hpp"
 
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
 #include "tests/memory_file_system.hpp"
 
 namespace sudoku::testing {
@@ -18,6 +24,23 @@ class MemoryFolder final : public TestFolder {
   bool windowsRules() const override { return files_.windowsNames(); }
   std::filesystem::path path(const std::string& name) const override {
     return std::filesystem::u8path(name);
+  }
+
+  std::string cannot(Need need) const override {
+    switch (need) {
+      case Need::kFifo:
+        return windowsRules() ? "Windows has no FIFOs" : "";
+      case Need::kHolder:
+        return "no other program holds a file in memory";
+      case Need::kBytePaths:
+        return !windowsRules() &&
+                       std::is_same_v<std::filesystem::path::value_type,
+                                      wchar_t>
+                   ? "this build's paths are UTF-16, not bytes"
+                   : "";
+      default:
+        return "";
+    }
   }
 
   void plant(const std::string& name, Thing thing,
@@ -50,6 +73,16 @@ class MemoryFolder final : public TestFolder {
 
   void takeAway(const std::string& name) override {
     files_.takeAway(path(name));
+  }
+
+  // Files in memory have no times to put back.
+  void changeInPlace(const std::string& name, const std::string& contents,
+                     bool) override {
+    files_.changeInPlace(path(name), contents);
+  }
+
+  void makeUnreadable(const std::string& name) override {
+    files_.makeUnreadable(path(name));
   }
 
   std::string look(const std::string& name) const override {

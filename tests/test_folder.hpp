@@ -21,8 +21,19 @@ enum class Thing {
   kUnreadableFile,  // a file its owner may not read
 };
 
-// Thrown where a folder can't hold or do what a test asks: the test goes on
-// without that case, and says why.
+// What a case may need of a folder beyond files and folders, which not every
+// folder can set up.
+enum class Need {
+  kFifo,
+  kLink,
+  kUnreadableFile,
+  kRefusedRemovals,  // a folder that refuses removals
+  kHolder,           // another program that holds a file, sharing nothing
+  kBytePaths,        // names that are bytes, not UTF-16
+};
+
+// Thrown where a folder can't hold or do what a test asks, with why. A case
+// that needs it should have asked cannot() first.
 struct NotHere {
   std::string why;
 };
@@ -41,6 +52,8 @@ class TestFolder {
   virtual bool windowsRules() const = 0;
   // Whether this is the Windows file system as Wine gives it.
   virtual bool underWine() const { return false; }
+  // Why this folder can't set up what `need` asks, or empty if it can.
+  virtual std::string cannot(Need need) const = 0;
 
   // The path the file system is given for `name` in the folder.
   virtual std::filesystem::path path(const std::string& name) const = 0;
@@ -50,6 +63,13 @@ class TestFolder {
                      const std::string& contents) = 0;
   // Takes away what stands under `name`, as another program would.
   virtual void takeAway(const std::string& name) = 0;
+  // Writes `contents` over the bytes of the file under `name`, which stays
+  // the same file, as another program would; with `keepTime`, its time of
+  // last change is put back as it was (as cp -p, rsync -t and tar x do).
+  virtual void changeInPlace(const std::string& name,
+                             const std::string& contents, bool keepTime) = 0;
+  // Takes the owner's read permission away from the file under `name`.
+  virtual void makeUnreadable(const std::string& name) = 0;
   // What stands under `name`: "missing", "folder", "link", "fifo", or
   // "file " and its bytes.
   virtual std::string look(const std::string& name) const = 0;

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <linux/fs.h>
 #include <sys/stat.h>
@@ -39,6 +40,23 @@ class RealFolder final : public TestFolder {
     return folder_.path() / name;
   }
 
+  std::string cannot(Need need) const override {
+    switch (need) {
+      case Need::kHolder:
+        return "POSIX programs do not hold files against others";
+      case Need::kRefusedRemovals:
+        // Made append-only and back at once: it takes a power over files
+        // that a user, or root in a namespace of its own, may lack.
+        if (!setFolderFlag(outside_.path(), FS_APPEND_FL, true)) {
+          return std::string("an append-only folder: ") + std::strerror(errno);
+        }
+        setFolderFlag(outside_.path(), FS_APPEND_FL, false);
+        return "";
+      default:
+        return "";
+    }
+  }
+
   void plant(const std::string& name, Thing thing,
              const std::string& contents) override {
     const fs::path at = path(name);
@@ -66,6 +84,28 @@ class RealFolder final : public TestFolder {
   }
 
   void takeAway(const std::string& name) override { fs::remove(path(name)); }
+
+  void changeInPlace(const std::string& name, const std::string& contents,
+                     bool keepTime) override {
+    const fs::path at = path(name);
+    struct stat before {};
+    const int fd = ::open(at.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0 || fstat(fd, &before) != 0 ||
+        pwrite(fd, contents.data(), contents.size(), 0) !=
+            static_cast<ssize_t>(contents.size()) ||
+        ftruncate(fd, static_cast<off_t>(contents.size())) != 0) {
+      throw NotHere{std::string("a change in place: ") + std::strerror(errno)};
+    }
+    if (keepTime) {
+      const timespec times[] = {before.st_atim, before.st_mtim};
+      futimens(fd, times);
+    }
+    ::close(fd);
+  }
+
+  void makeUnreadable(const std::string& name) override {
+    chmod(path(name).c_str(), 0200);
+  }
 
   std::string look(const std::string& name) const override {
     const fs::file_status status = fs::symlink_status(path(name));

@@ -40,6 +40,29 @@ class RealFolder final : public TestFolder {
     return folder_.path() / fs::u8path(name);
   }
 
+  std::string cannot(Need need) const override {
+    switch (need) {
+      case Need::kFifo:
+        return "Windows has no FIFOs";
+      case Need::kLink: {
+        // Wine says it made one and makes none; Windows asks a privilege.
+        const fs::path probe = outside_.path() / "link";
+        const bool made =
+            CreateSymbolicLinkW(probe.c_str(),
+                                (outside_.path() / "file").c_str(), 0) &&
+            GetFileAttributesW(probe.c_str()) != INVALID_FILE_ATTRIBUTES;
+        DeleteFileW(probe.c_str());
+        return made ? "" : "no symbolic link can be made here";
+      }
+      case Need::kUnreadableFile:
+        return "a file its owner may not read needs an ACL";
+      case Need::kRefusedRemovals:
+        return "a folder that refuses removals needs an ACL";
+      default:
+        return "";
+    }
+  }
+
   void plant(const std::string& name, Thing thing,
              const std::string& contents) override {
     const fs::path at = path(name);
@@ -75,6 +98,28 @@ class RealFolder final : public TestFolder {
   void takeAway(const std::string& name) override {
     SetFileAttributesW(path(name).c_str(), FILE_ATTRIBUTE_NORMAL);
     fs::remove(path(name));
+  }
+
+  // Written through a handle that shares nothing, as a sync client may, and
+  // its time of last write put back through the same handle.
+  void changeInPlace(const std::string& name, const std::string& contents,
+                     bool keepTime) override {
+    const HANDLE file =
+        CreateFileW(path(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw NotHere{"the file can't be opened"};
+    FILETIME written{};
+    GetFileTime(file, nullptr, nullptr, &written);
+    DWORD done = 0;
+    WriteFile(file, contents.data(), static_cast<DWORD>(contents.size()), &done,
+              nullptr);
+    SetEndOfFile(file);
+    if (keepTime) SetFileTime(file, nullptr, nullptr, &written);
+    CloseHandle(file);
+  }
+
+  void makeUnreadable(const std::string&) override {
+    throw NotHere{"a file its owner may not read needs an ACL"};
   }
 
   std::string look(const std::string& name) const override {

@@ -122,8 +122,8 @@ struct Events {
 // alone: a step file that can't be read is taken as behind, which 3 says
 // with reason.
 Events chooseFaults(FaultFileSystem& files, std::string_view bytes) {
-  constexpr Call kCalls[] = {Call::kCreate,   Call::kWrite,  Call::kSync,
-                             Call::kIdentify, Call::kCommit, Call::kDiscard};
+  constexpr Call kCalls[] = {Call::kCreate, Call::kWrite, Call::kSync,
+                             Call::kCommit, Call::kDiscard};
   constexpr Failure kFailures[] = {Failure::kOther,    Failure::kInterrupted,
                                    Failure::kTryAgain, Failure::kExists,
                                    Failure::kNotFound, Failure::kDenied};
