@@ -1,8 +1,8 @@
 // Plays a game of 20 puzzles on the built game over pipes, the way a player
 // does, and reports what each reply costs: system calls against the floor
-// (one read and one write a reply, six file calls a board: open, write,
-// sync, stat, close, rename; the stat tells the file the save made from any
-// other at the end), CPU time, the time to the first prompt and the peak
+// (one read and one write a reply, five file calls a board: open, write,
+// sync, rename, and the close of the file the save before kept), CPU time,
+// the time to the first prompt and the peak
 // memory; and the median time of one save on the disk of the working
 // folder, where the sync is the save's real cost.
 //
@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
   const std::string binary = fs::absolute(argv[1]).string();
   try {
     const Played played = playGame({binary});
-    const long floor = 2L * played.replies + 6L * played.boards;
+    const long floor = 2L * played.replies + 5L * played.boards;
     const double cpu =
         seconds(played.usage.ru_utime) + seconds(played.usage.ru_stime);
     std::printf("puzzles                 %d\n", kPuzzles);

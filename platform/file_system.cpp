@@ -114,6 +114,7 @@ Status readBackWith(FileSystem& files, std::string_view text, bool& holds,
   std::string contents;
   Status status = read(expected.size(), contents);
   holds = status.ok() && contents == expected;
+  if (status.failure() == Failure::kTooLarge) return Status();
   return status;
 }
 

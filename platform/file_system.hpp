@@ -24,6 +24,7 @@ enum class Failure : std::uint8_t {
   kNotFound,     // nothing stands under the name, or its folder is missing
   kNotAFile,     // what stands under the name is not a regular file: a
                  // folder, a link, a FIFO or a device
+  kTooLarge,     // a file holds more than a read asked for
   kDenied,       // this process may not: permissions, or another program's
                  // hold on the file
   kInterrupted,  // a signal came first; the same call may be made again
@@ -116,7 +117,8 @@ SaveResult replaceFile(FileSystem& files, const std::filesystem::path& target,
 
 // Reads `path` back (see FileSystem::readSmallFile) and says in `holds`
 // whether it holds `text` exactly, its line breaks as replaceFile writes
-// them. A file that can't be read fails, with the reason.
+// them. A file that can't be read fails, with the reason; one that holds
+// more than `text` was read far enough to tell that it does not hold it.
 Status readBack(FileSystem& files, const std::filesystem::path& path,
                 std::string_view text, bool& holds);
 // The same, through the file a save kept.
@@ -222,9 +224,9 @@ class FileSystem {
   // Reads the regular file `path` whole into `contents`, if it holds at most
   // `limit` bytes; fails with kNotAFile on anything else standing there (a
   // folder, a link, a FIFO, a device), without waiting and without following
-  // a link, and on a file that holds more. A file this process may not read
-  // fails with kDenied; Windows first tries again for up to 300 ms while
-  // another program holds it.
+  // a link, and with kTooLarge on a file that holds more. A file this process
+  // may not read fails with kDenied; Windows first tries again for up to 300 ms
+  // while another program holds it.
   virtual Status readSmallFile(const std::filesystem::path& path,
                                std::size_t limit, std::string& contents) = 0;
 

@@ -164,7 +164,7 @@ Status readRegular(int fd, std::size_t limit, std::string& contents) {
     got += static_cast<std::size_t>(done);
   }
   if (got > limit) {
-    return Status(Failure::kOther, "este mai mare decat se astepta");
+    return Status(Failure::kTooLarge, "este mai mare decat se astepta");
   }
   bytes.resize(got);
   contents = std::move(bytes);

@@ -359,7 +359,7 @@ class WindowsFileSystem final : public FileSystem {
       got += done;
     }
     if (got > limit) {
-      return Status(Failure::kOther, "este mai mare decat se astepta");
+      return Status(Failure::kTooLarge, "este mai mare decat se astepta");
     }
     bytes.resize(got);
     contents = std::move(bytes);

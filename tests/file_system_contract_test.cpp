@@ -408,6 +408,12 @@ TEST_P(FileSystemContract, SavedFile) {
        }),
        {Failure::kNone, same + "tabla alta"},
        notKept},
+      {"grown in place",
+       after([](TestFolder& folder) {
+         folder.changeInPlace(kTarget, std::string(kText) + "!", true);
+       }),
+       {Failure::kTooLarge, same},
+       notKept},
       {"taken away",
        after([](TestFolder& folder) { folder.takeAway(kTarget); }),
        {Failure::kNotFound, ""},
@@ -450,7 +456,7 @@ TEST_P(FileSystemContract, ReadSmallFile) {
        [&](TestFolder& folder, std::string& seen) {
          return readPlanted(folder, seen, Thing::kFile, text + "!");
        },
-       {Failure::kOther, ""}},
+       {Failure::kTooLarge, ""}},
       {"a link to a file",
        [](TestFolder& folder, std::string& seen) {
          return readPlanted(folder, seen, Thing::kLinkToFile);

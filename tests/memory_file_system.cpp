@@ -120,7 +120,7 @@ class MemorySavedFile final : public SavedFile {
 
   Status read(std::size_t limit, std::string& contents) override {
     if (inode_->bytes.size() > limit) {
-      return Status(Failure::kOther, "este mai mare decat se astepta");
+      return Status(Failure::kTooLarge, "este mai mare decat se astepta");
     }
     contents = inode_->bytes;
     return Status();
@@ -412,7 +412,7 @@ Status MemoryFileSystem::readSmallFile(const std::filesystem::path& path,
                   windowsNames_ ? "Access is denied" : "Permission denied");
   }
   if (entry.inode->bytes.size() > limit) {
-    return Status(Failure::kOther, "este mai mare decat se astepta");
+    return Status(Failure::kTooLarge, "este mai mare decat se astepta");
   }
   contents = entry.inode->bytes;
   return Status();

@@ -267,6 +267,14 @@ TEST(StepFile, HoldsLastTextOrSaysWhyNot) {
        },
        {false, behind + "schimbat de altcineva.\n"},
        Outcome{false, behind + "schimbat sau inlocuit de altcineva.\n"}},
+      {"grown in place",
+       {},
+       {"1", "2"},
+       [](FaultFileSystem&, MemoryFileSystem& memory) {
+         memory.changeInPlace("WriteEasy.txt", "23");
+       },
+       {false, behind + "schimbat de altcineva.\n"},
+       Outcome{false, behind + "schimbat sau inlocuit de altcineva.\n"}},
       // As a sync client that shares nothing may do, on Windows.
       {"changed in place, held",
        {},

@@ -124,6 +124,8 @@ TEST(Streams, InterruptedReadsAndWaitsEndTheGameOnlyWithoutEnd) {
   enum class Waits { kNever, kForInput, kForOutput };
   const std::string waits =
       "-e trace=poll,ppoll -e inject=poll,ppoll:error=EINTR";
+  const std::string readsOfInput =
+      "-P \"$(pwd -P)/replies\" -e trace=read -e inject=read:";
   const struct {
     const char* name;
     std::string strace;
@@ -131,22 +133,21 @@ TEST(Streams, InterruptedReadsAndWaitsEndTheGameOnlyWithoutEnd) {
     int status;
     bool screenIsFifo = false;
   } cases[] = {
-      {"a read of input interrupted once",
-       "-P \"$(pwd -P)/replies\" -e trace=read "
-       "-e inject=read:error=EINTR:when=2",
-       Waits::kNever, kExitPlayed},
-      {"every read of input interrupted",
-       "-P \"$(pwd -P)/replies\" -e trace=read "
-       "-e inject=read:error=EINTR:when=2+",
-       Waits::kNever, kExitInputFailed},
+      // The bound is 1,000 in a row, counted: one fewer gets through.
+      {"a read of input interrupted 999 times in a row",
+       readsOfInput + "error=EINTR:when=2..1000", Waits::kNever, kExitPlayed},
+      {"a read of input interrupted 1,000 times in a row",
+       readsOfInput + "error=EINTR:when=2..1001", Waits::kNever,
+       kExitInputFailed},
       {"every wait for input interrupted", waits, Waits::kForInput,
        kExitInputFailed},
       {"every wait for output interrupted", waits, Waits::kForOutput,
        kExitOutputFailed},
-      {"every read of input answered try again",
-       "-P \"$(pwd -P)/replies\" -e trace=read "
-       "-e inject=read:error=EAGAIN:when=2+",
-       Waits::kNever, kExitInputFailed},
+      {"a read of input answered try again 999 times in a row",
+       readsOfInput + "error=EAGAIN:when=2..1000", Waits::kNever, kExitPlayed},
+      {"a read of input answered try again 1,000 times in a row",
+       readsOfInput + "error=EAGAIN:when=2..1001", Waits::kNever,
+       kExitInputFailed},
       // The first write to the screen is the sign-in prompt's.
       {"every write to the screen answered try again",
        "-P \"$(pwd -P)/screen\" -e trace=write "

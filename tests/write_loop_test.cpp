@@ -40,6 +40,10 @@ struct ScriptedStream {
 
 using Steps = std::deque<ScriptedStream::Step>;
 
+// The bound the handbook promises, written out: rows that took it from the
+// code would follow any change to it.
+constexpr int kPromisedBound = 1000;
+
 Steps interruptions(int count) {
   return Steps(static_cast<std::size_t>(count), {0, Failure::kInterrupted});
 }
@@ -72,20 +76,23 @@ TEST(WriteLoop, WritesEverythingOrSaysWhyNot) {
       {"interrupted", {{0, Failure::kInterrupted}}, false, true, 0},
       // Interruptions between which a write got through are not in a row.
       {"interrupted often, with progress between",
-       interruptions(kInterruptionsInARow - 1) + Steps{{2, Failure::kNone}} +
-           interruptions(kInterruptionsInARow - 1),
+       interruptions(kPromisedBound - 1) + Steps{{2, Failure::kNone}} +
+           interruptions(kPromisedBound - 1),
        false, true, 0},
-      // A file system that answers every write so would hold the game.
-      {"interrupted without end", interruptions(kInterruptionsInARow), false,
-       false, 0},
+      // A file system that answers every write so would hold the game: one
+      // fewer gets through, one more does not.
+      {"interrupted just fewer times than the bound",
+       interruptions(kPromisedBound - 1), false, true, 0},
+      {"interrupted without end", interruptions(kPromisedBound), false, false,
+       0},
       // A stream whose wait says ready while no write gets through would
       // hold the game: bounded as interruptions are, and counted exactly.
-      {"not ready without end", notReady(kInterruptionsInARow), false, false,
-       kInterruptionsInARow - 1},
+      {"not ready without end", notReady(kPromisedBound), false, false,
+       kPromisedBound - 1},
       {"not ready often, with progress between",
-       notReady(kInterruptionsInARow - 1) + Steps{{2, Failure::kNone}} +
-           notReady(kInterruptionsInARow - 1),
-       false, true, 2 * (kInterruptionsInARow - 1)},
+       notReady(kPromisedBound - 1) + Steps{{2, Failure::kNone}} +
+           notReady(kPromisedBound - 1),
+       false, true, 2 * (kPromisedBound - 1)},
       // A slow reader of a non-blocking stream is waited for, not failed.
       {"not ready, then ready",
        {{3, Failure::kNone}, {0, Failure::kTryAgain}, {0, Failure::kTryAgain}},
