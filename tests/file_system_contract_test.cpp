@@ -5,10 +5,12 @@
 // (and Wine's, where it does less than Windows), so that the file system in
 // memory can't drift from the real ones. A row that a folder can't set up
 // (a FIFO on Windows, another program's hold on POSIX) is left out of its run
-// and named in the output, never passed with nothing asserted.
+// by the configure step, which names it; a row that runs and can't set up
+// what it needs fails, never passes with nothing asserted.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
@@ -34,6 +36,51 @@ struct Expected {
   Failure failure;
   std::string seen;  // what the row looked at after the call
 };
+
+// What a row may need of a folder beyond files and folders, which not every
+// folder can set up, by the name the configure step gives it.
+enum class Need {
+  kFifo,
+  kLink,
+  kUnreadableFile,
+  kRefusedRemovals,  // a folder that refuses removals
+  kHolder,           // another program that holds a file, sharing nothing
+  kBytePaths,        // names that are bytes, not UTF-16
+};
+
+const char* nameOf(Need need) {
+  switch (need) {
+    case Need::kFifo:
+      return "Fifo";
+    case Need::kLink:
+      return "Link";
+    case Need::kUnreadableFile:
+      return "UnreadableFile";
+    case Need::kRefusedRemovals:
+      return "RefusedRemovals";
+    case Need::kHolder:
+      return "Holder";
+    case Need::kBytePaths:
+      return "BytePaths";
+  }
+  return "";
+}
+
+// Why the configure step left out the rows that need `need` on `folder`, or
+// nothing if it did not.
+std::optional<std::string> leftOut(const std::string& folder, Need need) {
+  const std::string key = folder + "/" + nameOf(need) + "=";
+  const std::string_view all = SUDOKU_CONTRACT_LEFT_OUT;
+  for (std::size_t start = 0; start < all.size();) {
+    const std::size_t end = std::min(all.find('|', start), all.size());
+    const std::string_view entry = all.substr(start, end - start);
+    if (entry.substr(0, key.size()) == key) {
+      return std::string(entry.substr(key.size()));
+    }
+    start = end + 1;
+  }
+  return std::nullopt;
+}
 
 struct Row {
   const char* name;
@@ -142,25 +189,30 @@ Status afterChange(TestFolder& folder, std::string& seen,
   return status;
 }
 
-using Factory = std::unique_ptr<TestFolder> (*)();
+// A folder to run the rows over, by the name its test and the configure
+// step give it.
+struct Folder {
+  const char* name;
+  std::unique_ptr<TestFolder> (*make)();
+};
 std::unique_ptr<TestFolder> memoryPosix() { return memoryFolder(false); }
 std::unique_ptr<TestFolder> memoryWindows() { return memoryFolder(true); }
 
-class FileSystemContract : public ::testing::TestWithParam<Factory> {
+class FileSystemContract : public ::testing::TestWithParam<Folder> {
  protected:
   void run(const std::vector<Row>& rows) {
     for (const Row& row : rows) {
-      const std::unique_ptr<TestFolder> folder = GetParam()();
-      SCOPED_TRACE(folder->name() + ": " + row.name);
-      std::string leftOut;
+      std::optional<std::string> why;
       for (const Need need : row.needs) {
-        if (leftOut.empty()) leftOut = folder->cannot(need);
+        if (!why) why = leftOut(GetParam().name, need);
       }
-      if (!leftOut.empty()) {
-        std::cout << "left out on " << folder->name() << ": " << row.name
-                  << ": " << leftOut << "\n";
+      if (why) {
+        std::cout << "left out by the configure step: " << row.name << ": "
+                  << *why << "\n";
         continue;
       }
+      const std::unique_ptr<TestFolder> folder = GetParam().make();
+      SCOPED_TRACE(folder->name() + ": " + row.name);
       const Expected* expected = &row.posix;
       if (folder->windowsRules() && row.windows) expected = &*row.windows;
       if (folder->underWine() && row.wine) expected = &*row.wine;
@@ -540,16 +592,16 @@ TEST_P(FileSystemContract, NamesTyped) {
   });
 }
 
-std::string folderName(const ::testing::TestParamInfo<Factory>& param) {
-  constexpr const char* kNames[] = {"MemoryPosixRules", "MemoryWindowsRules",
-                                    "Real"};
-  return kNames[param.index];
+std::string folderName(const ::testing::TestParamInfo<Folder>& param) {
+  return param.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Every, FileSystemContract,
-                         ::testing::Values(&memoryPosix, &memoryWindows,
-                                           &realFolder),
-                         folderName);
+INSTANTIATE_TEST_SUITE_P(
+    Every, FileSystemContract,
+    ::testing::Values(Folder{"MemoryPosixRules", &memoryPosix},
+                      Folder{"MemoryWindowsRules", &memoryWindows},
+                      Folder{"Real", &realFolder}),
+    folderName);
 
 }  // namespace
 }  // namespace sudoku::testing

@@ -311,6 +311,11 @@ TEST_F(Folder, AppendOnlyFolderLeavesOneTemporaryFile) {
     if (!gameIsWindows()) {
       const std::string refused = std::strerror(EPERM);
       EXPECT_EQ(told, failed + refused + kept + refused + stopped + removed);
+    } else {
+      // The refused rename in the system's own words, read before any other
+      // call could change them; Wine's removal in such a folder reports
+      // success and leaves the file, which the game says in its own.
+      EXPECT_EQ(told.rfind(failed + "Access denied" + kept, 0), 0u) << told;
     }
     setFolderFlag(game(), FS_APPEND_FL, false);
     EXPECT_EQ(listFolder(game()),

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "tests/memory_file_system.hpp"
@@ -24,23 +23,6 @@ class MemoryFolder final : public TestFolder {
   bool windowsRules() const override { return files_.windowsNames(); }
   std::filesystem::path path(const std::string& name) const override {
     return std::filesystem::u8path(name);
-  }
-
-  std::string cannot(Need need) const override {
-    switch (need) {
-      case Need::kFifo:
-        return windowsRules() ? "Windows has no FIFOs" : "";
-      case Need::kHolder:
-        return "no other program holds a file in memory";
-      case Need::kBytePaths:
-        return !windowsRules() &&
-                       std::is_same_v<std::filesystem::path::value_type,
-                                      wchar_t>
-                   ? "this build's paths are UTF-16, not bytes"
-                   : "";
-      default:
-        return "";
-    }
   }
 
   void plant(const std::string& name, Thing thing,

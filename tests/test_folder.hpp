@@ -21,19 +21,7 @@ enum class Thing {
   kUnreadableFile,  // a file its owner may not read
 };
 
-// What a case may need of a folder beyond files and folders, which not every
-// folder can set up.
-enum class Need {
-  kFifo,
-  kLink,
-  kUnreadableFile,
-  kRefusedRemovals,  // a folder that refuses removals
-  kHolder,           // another program that holds a file, sharing nothing
-  kBytePaths,        // names that are bytes, not UTF-16
-};
-
-// Thrown where a folder can't hold or do what a test asks, with why. A case
-// that needs it should have asked cannot() first.
+// Thrown where a folder can't hold or do what a test asks, with why.
 struct NotHere {
   std::string why;
 };
@@ -52,8 +40,6 @@ class TestFolder {
   virtual bool windowsRules() const = 0;
   // Whether this is the Windows file system as Wine gives it.
   virtual bool underWine() const { return false; }
-  // Why this folder can't set up what `need` asks, or empty if it can.
-  virtual std::string cannot(Need need) const = 0;
 
   // The path the file system is given for `name` in the folder.
   virtual std::filesystem::path path(const std::string& name) const = 0;

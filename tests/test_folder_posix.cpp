@@ -40,23 +40,6 @@ class RealFolder final : public TestFolder {
     return folder_.path() / name;
   }
 
-  std::string cannot(Need need) const override {
-    switch (need) {
-      case Need::kHolder:
-        return "POSIX programs do not hold files against others";
-      case Need::kRefusedRemovals:
-        // Made append-only and back at once: it takes a power over files
-        // that a user, or root in a namespace of its own, may lack.
-        if (!setFolderFlag(outside_.path(), FS_APPEND_FL, true)) {
-          return std::string("an append-only folder: ") + std::strerror(errno);
-        }
-        setFolderFlag(outside_.path(), FS_APPEND_FL, false);
-        return "";
-      default:
-        return "";
-    }
-  }
-
   void plant(const std::string& name, Thing thing,
              const std::string& contents) override {
     const fs::path at = path(name);

@@ -40,29 +40,6 @@ class RealFolder final : public TestFolder {
     return folder_.path() / fs::u8path(name);
   }
 
-  std::string cannot(Need need) const override {
-    switch (need) {
-      case Need::kFifo:
-        return "Windows has no FIFOs";
-      case Need::kLink: {
-        // Wine says it made one and makes none; Windows asks a privilege.
-        const fs::path probe = outside_.path() / "link";
-        const bool made =
-            CreateSymbolicLinkW(probe.c_str(),
-                                (outside_.path() / "file").c_str(), 0) &&
-            GetFileAttributesW(probe.c_str()) != INVALID_FILE_ATTRIBUTES;
-        DeleteFileW(probe.c_str());
-        return made ? "" : "no symbolic link can be made here";
-      }
-      case Need::kUnreadableFile:
-        return "a file its owner may not read needs an ACL";
-      case Need::kRefusedRemovals:
-        return "a folder that refuses removals needs an ACL";
-      default:
-        return "";
-    }
-  }
-
   void plant(const std::string& name, Thing thing,
              const std::string& contents) override {
     const fs::path at = path(name);
