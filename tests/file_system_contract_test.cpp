@@ -218,12 +218,14 @@ class FileSystemContract : public ::testing::TestWithParam<Folder> {
       if (folder->underWine() && row.wine) expected = &*row.wine;
       std::string seen;
       Status status;
+      const std::string outside = folder->outside();
       try {
         folder->asOwner([&] { status = row.act(*folder, seen); });
       } catch (const NotHere& notHere) {
         ADD_FAILURE() << "set up where it can't be: " << notHere.why;
         continue;
       }
+      EXPECT_EQ(folder->outside(), outside) << "changed outside the folder";
       EXPECT_EQ(status.failure(), expected->failure) << status.reason();
       EXPECT_EQ(seen, expected->seen);
     }
@@ -255,6 +257,9 @@ TEST_P(FileSystemContract, CreateEmpty) {
        std::nullopt,
        std::nullopt,
        {Need::kLink}},
+      {"over a hard link to a file outside",
+       over(Thing::kHardLinkToFile),
+       {Failure::kExists, "Ana=file al altcuiva"}},
       {"over a dangling link",
        over(Thing::kDanglingLink),
        {Failure::kExists, "Ana=link"},
@@ -320,12 +325,21 @@ TEST_P(FileSystemContract, TemporaryFile) {
        std::nullopt,
        std::nullopt,
        {Need::kLink}},
+      // Refused in the system's own words.
       {"committed over a folder",
        [](TestFolder& folder, std::string& seen) {
-         return commitOver(folder, seen, Thing::kFolder);
+         const Status status = commitOver(folder, seen, Thing::kFolder);
+         seen = status.reason() + ": " + seen;
+         return status;
        },
-       {Failure::kOther, kTarget + "=folder"},
-       Expected{Failure::kDenied, kTarget + "=folder"}},
+       {Failure::kOther, "Is a directory: " + kTarget + "=folder"},
+       Expected{Failure::kDenied, "Access is denied: " + kTarget + "=folder"},
+       Expected{Failure::kDenied, "Access denied: " + kTarget + "=folder"}},
+      {"committed over a hard link to a file outside",
+       [](TestFolder& folder, std::string& seen) {
+         return commitOver(folder, seen, Thing::kHardLinkToFile);
+       },
+       {Failure::kNone, saved}},
       {"committed over a read-only file",
        [](TestFolder& folder, std::string& seen) {
          return commitOver(folder, seen, Thing::kReadOnlyFile);
@@ -567,18 +581,31 @@ TEST_P(FileSystemContract, ReadSmallFile) {
 }
 
 TEST_P(FileSystemContract, NamesTyped) {
+  // A name, and whether it names the file as typed, read back as UTF-8.
   const auto converted = [](const std::string& typed) {
     return [typed](TestFolder& folder, std::string& seen) {
-      seen = folder.files().pathFromName(typed).empty() ? "no name" : "a name";
+      const std::filesystem::path name = folder.files().pathFromName(typed);
+      seen = name.empty()               ? "no name"
+             : name.u8string() == typed ? "a name"
+                                        : "another name";
       return Status();
     };
   };
   run({
       {"letters", converted("Ana Maria"), {Failure::kNone, "a name"}},
+      {"Romanian letters",
+       converted("\xc8\x98tefan \xc4\x82\xc3\xae\xc3\xa2\xc8\x9b"),
+       {Failure::kNone, "a name"}},
       // Windows names are Unicode: bytes that are not UTF-8 name no file,
       // never one with a replacement character.
       {"bytes that are not UTF-8",
        converted("An\xff"),
+       {Failure::kNone, "a name"},
+       Expected{Failure::kNone, "no name"},
+       std::nullopt,
+       {Need::kBytePaths}},
+      {"a three-byte UTF-8 sequence cut short",
+       converted("An\xe2"),
        {Failure::kNone, "a name"},
        Expected{Failure::kNone, "no name"},
        std::nullopt,

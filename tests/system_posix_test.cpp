@@ -24,7 +24,6 @@ namespace fs = std::filesystem;
 using testing::describe;
 using testing::kPlanted;
 using testing::listFolder;
-using testing::newFileMode;
 using testing::permissions;
 using testing::readFile;
 using testing::ScopedTempDir;
@@ -42,21 +41,6 @@ class Planting : public ::testing::Test {
 
   ScopedTempDir outside_;
 };
-
-TEST_F(Planting, NewFileIsCreatedOnlyUnderAFreeName) {
-  for (const auto& planted : kPlanted) {
-    SCOPED_TRACE(planted.what);
-    ScopedTempDir folder;
-    const fs::path name = folder.path() / "Ana";
-    planted.plant(name, outsideFile());
-    const std::string before = describe(name);
-    const Status status = realFileSystem().createEmpty(name);
-    EXPECT_EQ(status.failure(), Failure::kExists);
-    EXPECT_EQ(describe(name), before);
-    EXPECT_EQ(listFolder(folder.path()), Names{"Ana"});
-    expectOutsideUntouched();
-  }
-}
 
 // A new file has 0666 less the umask, whatever the umask: under 022 alone a
 // fixed 0644 would pass too.
@@ -102,31 +86,6 @@ TEST_F(Planting, SaveTakesNoNameInUse) {
               (Names{"WriteEasy.txt", taken.filename().string()}));
     expectOutsideUntouched();
   }
-}
-
-// The file itself as a link: the link is replaced, never written through.
-TEST_F(Planting, SaveReplacesALinkNotItsTarget) {
-  ScopedTempDir folder;
-  const fs::path target = folder.path() / "WriteEasy.txt";
-  fs::create_symlink(outsideFile(), target);
-  ASSERT_TRUE(replaceFile(realFileSystem(), target, "tabla").status.ok());
-  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
-  EXPECT_EQ(readFile(target), "tabla");
-  EXPECT_EQ(permissions(target), newFileMode());
-  expectOutsideUntouched();
-}
-
-// A folder under the step file's name: the save fails with the system's
-// words, and the folder stays as it was.
-TEST(FileSystem, SaveOntoAFolderFailsWithTheReason) {
-  ScopedTempDir folder;
-  const fs::path target = folder.path() / "WriteEasy.txt";
-  fs::create_directory(target);
-  const Status status = replaceFile(realFileSystem(), target, "tabla").status;
-  EXPECT_FALSE(status.ok());
-  EXPECT_EQ(status.reason(), "Is a directory");
-  EXPECT_TRUE(fs::is_empty(target));
-  EXPECT_EQ(listFolder(folder.path()), Names{"WriteEasy.txt"});
 }
 
 // Run in a child process, so that the limit and the ignored SIGXFSZ stay

@@ -23,32 +23,6 @@ using testing::readFile;
 using testing::ScopedTempDir;
 using Names = std::vector<std::string>;
 
-TEST(FileSystem, NewFileIsCreatedOnlyUnderAFreeName) {
-  ScopedTempDir folder;
-  std::ofstream(folder.path() / "Ana") << "continut vechi";
-  fs::create_directory(folder.path() / "Ion");
-  EXPECT_EQ(realFileSystem().createEmpty(folder.path() / "Ana").failure(),
-            Failure::kExists);
-  EXPECT_EQ(realFileSystem().createEmpty(folder.path() / "Ion").failure(),
-            Failure::kExists);
-  EXPECT_EQ(readFile(folder.path() / "Ana"), "continut vechi");
-  EXPECT_TRUE(fs::is_empty(folder.path() / "Ion"));
-  ASSERT_TRUE(realFileSystem().createEmpty(folder.path() / "Maria").ok());
-  EXPECT_EQ(readFile(folder.path() / "Maria"), "");
-}
-
-// Names reach the game as UTF-8, whatever the console's code page; bytes
-// that are not UTF-8 name no file, never one with a replacement character.
-TEST(FileSystem, NamesAreUtf8) {
-  EXPECT_EQ(realFileSystem()
-                .pathFromName("\xc8\x98tefan \xc4\x82\xc3\xae\xc3\xa2\xc8\x9b")
-                .wstring(),
-            L"\u0218tefan \u0102\u00ee\u00e2\u021b");
-  for (const char* bytes : {"An\xe3", "An\xe2", "\xff", "An\xc8"}) {
-    EXPECT_TRUE(realFileSystem().pathFromName(bytes).empty()) << bytes;
-  }
-}
-
 TEST(FileSystem, SaveWritesWindowsLineBreaksAndTakesNoNameInUse) {
   ScopedTempDir folder;
   const fs::path target = folder.path() / "WriteEasy.txt";

@@ -32,6 +32,10 @@ class MemoryFolder final : public TestFolder {
     switch (thing) {
       case Thing::kFile:
         break;
+      // The file in memory stands for the other name of the file outside.
+      case Thing::kHardLinkToFile:
+        planted.contents = "al altcuiva";
+        break;
       case Thing::kFolder:
         planted = {Kind::kFolder};
         break;

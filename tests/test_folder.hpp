@@ -14,7 +14,8 @@ namespace sudoku::testing {
 enum class Thing {
   kFile,
   kFolder,
-  kLinkToFile,  // a symbolic link to a file outside the folder
+  kLinkToFile,      // a symbolic link to a file outside the folder
+  kHardLinkToFile,  // another name of that file
   kDanglingLink,
   kFifo,
   kReadOnlyFile,
@@ -61,6 +62,8 @@ class TestFolder {
   virtual std::string look(const std::string& name) const = 0;
   // The names in the folder, sorted.
   virtual std::vector<std::string> names() const = 0;
+  // What stands outside the folder, where links lead: no call may change it.
+  virtual std::string outside() const { return ""; }
 
   // Makes the folder refuse removals, as an append-only one does, or allow
   // them again; throws NotHere where it can't.

@@ -54,6 +54,9 @@ class RealFolder final : public TestFolder {
       case Thing::kFolder:
         fs::create_directory(at);
         break;
+      case Thing::kHardLinkToFile:
+        fs::create_hard_link(outside_.path() / "file", at);
+        break;
       case Thing::kLinkToFile:
       case Thing::kDanglingLink: {
         // Wine says it made one and makes none; Windows asks a privilege.
@@ -109,6 +112,14 @@ class RealFolder final : public TestFolder {
 
   std::vector<std::string> names() const override {
     return listFolder(folder_.path());
+  }
+
+  std::string outside() const override {
+    std::string seen;
+    for (const auto& name : listFolder(outside_.path())) {
+      seen += name + "=" + readFile(outside_.path() / name) + ";";
+    }
+    return seen;
   }
 
   void refuseRemovals(bool) override {
