@@ -55,7 +55,8 @@ void StepFile::finish() {
 
 bool StepFile::holdsLastText() {
   if (!shown_) return true;
-  // Else the save of the last text failed, and said so when it did.
+  // When it was not, its save failed, and said so then: a false is not told
+  // again.
   const bool lastSaved = saved_ && savedText_ == lastText_;
   bool holds = false;
   if (lastSaved && savedFile_) {
