@@ -3,7 +3,9 @@
 // under POSIX rules and under Windows'. The same rows run over each, with
 // what POSIX rules expect and, where they differ, what Windows' rules expect
 // (and Wine's, where it does less than Windows), so that the file system in
-// memory can't drift from the real ones. A row that a folder can't set up
+// memory can't drift from the real ones where they run the row. (Where Wine
+// has its own column, or can't set a row up, Windows' column is held against
+// the file system in memory alone.) A row that a folder can't set up
 // (a FIFO on Windows, another program's hold on POSIX) is left out of its run
 // by the configure step, which names it; a row that runs and can't set up
 // what it needs fails, never passes with nothing asserted.
