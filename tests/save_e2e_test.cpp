@@ -1,12 +1,15 @@
 // The built game's saves on the real system: each is synced before the
 // rename that makes it current, a power cut of a real file system leaves a
-// whole board, and a signal that comes in the middle of a save, or to the
-// game as process 1, ends the game as that signal does, at once.
+// whole board, a change on a file system with whole-second times is found,
+// and a signal that comes in the middle of a save, or to the game as process
+// 1, ends the game as that signal does, at once.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -207,6 +210,59 @@ TEST(Durability, PowerCutOnARealFileSystem) {
     }
     ASSERT_EQ(run(unmount).first, 0);
   }
+}
+
+// A file system whose times are whole seconds (ext2, and ext4 made with
+// 128-byte inodes): another program changes a digit in place, in the second
+// of the last save, its time left alone, where the game may not read the
+// file by its name (umask 0477). Only the bytes, read through the file the
+// save kept, count: the game ends with 3 and says the file was changed.
+TEST(Durability, AChangeWithinTheSecondOfTheLastSave) {
+  const char* mount = std::getenv("SUDOKU_TEST_MOUNT");
+  if (mount == nullptr || std::string(mount) != "ON") {
+    GTEST_SKIP() << "it mounts a file system image on a loop device: run it "
+                    "as root with SUDOKU_TEST_MOUNT=ON";
+  }
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
+  for (const char* program : {"mkfs.ext2", "mount", "umount"}) {
+    if (!found(program)) {
+      GTEST_SKIP() << program << " is not installed (package e2fsprogs)";
+    }
+  }
+  ScopedTempDir folder;
+  const std::string image = (folder.path() / "ext2.img").string();
+  const fs::path disk = folder.path() / "disk";
+  fs::create_directory(disk);
+  const auto made =
+      run("truncate -s 32M " + image + " && mkfs.ext2 -q -F -I 128 " + image);
+  ASSERT_EQ(made.first, 0) << made.second;
+  if (const auto mounted = run("mount -o loop " + image + " " + disk.string());
+      mounted.first != 0) {
+    GTEST_SKIP() << "a loop device can't be mounted here: " << mounted.second;
+  }
+  {
+    // As a user's game: root's power to read any file left out.
+    Game process(disk, [] {
+      umask(0477);
+      prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+      prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
+    });
+    Player player(process, disk / "WriteEasy.txt", /*stepFileWorks=*/false);
+    ASSERT_NO_THROW({
+      player.signIn("Ana");
+      player.chooseLevel(1);
+    });
+    const int fd = open((disk / "WriteEasy.txt").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    EXPECT_EQ(pwrite(fd, "Pas vechi", 9, 0), 9);
+    close(fd);
+    process.closeInput();
+    EXPECT_EQ(process.wait(), kExitNotSaved);
+    EXPECT_EQ(process.told(),
+              "WriteEasy.txt nu mai contine ultima tabla aratata: a fost "
+              "schimbat de altcineva.\n");
+  }
+  ASSERT_EQ(run("umount " + disk.string()).first, 0);
 }
 
 // Faults put into the game's own system calls by strace, in the save of the
