@@ -102,7 +102,8 @@ struct [[nodiscard]] SaveResult {
 // the target's place in one step: a reader of the target finds the old text
 // or the new one, never a part, and so does the disk after a power cut. On
 // failure the target is as it was and the temporary file is removed, or
-// handed back in `leftBehind`.
+// handed back in `leftBehind`; on success the file now under the target is
+// handed back in `saved`, where the platform keeps it (see keep()).
 //
 // What a power cut leaves, on the file systems the game is meant for, which
 // keep a folder's changes in order (ext4, XFS, btrfs, NTFS): a file's data is
@@ -144,7 +145,8 @@ std::filesystem::path temporaryName(FileSystem& files,
 // is tried again only when its owner calls discard() again (the step file
 // does, once, at the end of the game). The destructor discards, unchecked,
 // only a file on which neither commit() nor discard() was called: it never
-// tries again a removal that failed.
+// tries again a removal that failed. It closes a committed file that keep()
+// did not take.
 class TemporaryFile {
  public:
   virtual ~TemporaryFile();
