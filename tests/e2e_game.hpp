@@ -1,6 +1,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -50,6 +53,16 @@ inline bool gameIsWindows() {
 inline std::vector<std::string> tracedGame(const std::string& options) {
   return {"sh", "-c", "exec strace -D -qq -o /dev/null " + options + " \"$0\"",
           gameCommand().front()};
+}
+
+// Run in the game's process before it starts: `mask` as its umask, and,
+// under root, without root's power to read any file, as a user's game.
+inline std::function<void()> asAUsersGame(mode_t mask) {
+  return [mask] {
+    umask(mask);
+    prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+    prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
+  };
 }
 
 // What a traced game needs in its process: a leak check does not work under

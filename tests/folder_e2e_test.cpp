@@ -5,11 +5,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 #include <linux/fs.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -343,19 +341,9 @@ TEST_F(Folder, WhatStandsUnderTheStepFileAsTheGameEnds) {
     std::ofstream(game() / "copy", std::ios::binary) << text;
     fs::rename(game() / "copy", stepFile());
   };
-  // Writes over the first bytes of the file under `path`, which keeps its
-  // size; with `keepTime`, its time of last change is put back.
+  // Writes over the board's heading in place: the file keeps its size.
   const auto writeInPlace = [](const fs::path& path, bool keepTime) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0) << std::strerror(errno);
-    struct stat before {};
-    ASSERT_EQ(fstat(fd, &before), 0);
-    ASSERT_EQ(pwrite(fd, "Pas vechi", 9, 0), 9);
-    if (keepTime) {
-      const timespec times[] = {before.st_atim, before.st_mtim};
-      ASSERT_EQ(futimens(fd, times), 0);
-    }
-    close(fd);
+    ASSERT_TRUE(writeOver(path, "Pas vechi", keepTime)) << std::strerror(errno);
   };
   const struct {
     const char* name;
@@ -436,17 +424,8 @@ TEST_F(Folder, WhatStandsUnderTheStepFileAsTheGameEnds) {
                    << c.name << ", umask " << std::oct << mask);
       fs::remove_all(game());
       fs::create_directory(game());
-      // As root, the game runs without root's power to read any file, as a
-      // user's game would.
-      std::function<void()> beforeStart;
-      if (mask != 022) {
-        beforeStart = [mask] {
-          umask(mask);
-          prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
-          prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
-        };
-      }
-      Game process(game(), beforeStart);
+      Game process(game(),
+                   mask == 022 ? std::function<void()>() : asAUsersGame(mask));
       Player player(process, stepFile(), /*stepFileWorks=*/mask == 022);
       ASSERT_NO_THROW(playOneMove(player));
       // Its bytes as the game wrote them, line breaks and all.
@@ -464,19 +443,15 @@ TEST_F(Folder, WhatStandsUnderTheStepFileAsTheGameEnds) {
 }
 
 // A umask that takes the owner's read bit makes files that the game can't
-// read back: the file its last save made, still there unchanged, vouches
-// for it, and the game ends with 0 and says nothing. As root, the game runs
+// read by their name: it reads the step file through the file its last save
+// kept open, and ends with 0 and says nothing. As root, the game runs
 // without root's power to read any file, as a user's game would.
 TEST_F(Folder, UmaskThatTakesTheOwnersReadBit) {
   for (const mode_t mask : {0477, 0777}) {
     SCOPED_TRACE(::testing::Message() << "umask " << std::oct << mask);
     fs::remove_all(game());
     fs::create_directory(game());
-    Game process(game(), [mask] {
-      umask(mask);
-      prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
-      prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
-    });
+    Game process(game(), asAUsersGame(mask));
     Player player(process, stepFile(), /*stepFileWorks=*/false);
     ASSERT_NO_THROW(playOneMove(player));
     process.closeInput();
@@ -536,8 +511,7 @@ TEST_F(Folder, StepFileHeldAsTheWindowsGameEnds) {
     bool change;  // a byte written over in place, the size kept
   } cases[] = {{200, false}, {2000, false}, {2000, true}};
   for (const auto& c : cases) {
-    const int milliseconds = c.milliseconds;
-    SCOPED_TRACE(std::to_string(milliseconds) + " ms" +
+    SCOPED_TRACE(std::to_string(c.milliseconds) + " ms" +
                  (c.change ? ", changed" : ""));
     fs::remove_all(game());
     fs::create_directory(game());
@@ -548,12 +522,12 @@ TEST_F(Folder, StepFileHeldAsTheWindowsGameEnds) {
     command.back() =
         (fs::path(command.back()).parent_path() / "sudoku_holder.exe").string();
     command.push_back("WriteEasy.txt");
-    command.push_back(std::to_string(milliseconds));
+    command.push_back(std::to_string(c.milliseconds));
     if (c.change) command.push_back("change");
     GameProcess holder(game(), command, {}, /*crlf=*/true);
     ASSERT_EQ(holder.read(5), "held\n") << holder.errors();
     process.closeInput();
-    const bool waitedOut = milliseconds < 300;
+    const bool waitedOut = c.milliseconds < 300;
     EXPECT_EQ(process.wait(), waitedOut ? kExitPlayed : kExitNotSaved);
     const std::string told = process.told();
     if (waitedOut) {

@@ -16,6 +16,16 @@ Status noSuchFile() {
   return Status(Failure::kNotFound, "No such file or directory");
 }
 
+// A file's `bytes` read whole, if they are at most `limit`.
+Status readBytes(const std::string& bytes, std::size_t limit,
+                 std::string& contents) {
+  if (bytes.size() > limit) {
+    return Status(Failure::kTooLarge, "este mai mare decat se astepta");
+  }
+  contents = bytes;
+  return Status();
+}
+
 // The lower-case form of a letter as Windows folds names, for ASCII and the
 // two-byte UTF-8 letters of Latin-1 and Latin Extended-A and B, which hold
 // every Romanian letter (ă, â, î, ș, ț, and ş, ţ).
@@ -119,11 +129,7 @@ class MemorySavedFile final : public SavedFile {
   }
 
   Status read(std::size_t limit, std::string& contents) override {
-    if (inode_->bytes.size() > limit) {
-      return Status(Failure::kTooLarge, "este mai mare decat se astepta");
-    }
-    contents = inode_->bytes;
-    return Status();
+    return readBytes(inode_->bytes, limit, contents);
   }
 
  private:
@@ -286,10 +292,10 @@ void MemoryFileSystem::letGo(const std::string& key, Inode& inode) {
 }
 
 void MemoryFileSystem::changeInPlace(const std::filesystem::path& path,
-                                     std::string contents) {
+                                     const std::string& contents) {
   const auto found = entries_.find(key(path));
   if (found == entries_.end()) return;
-  found->second.inode->bytes = std::move(contents);
+  found->second.inode->bytes.replace(0, contents.size(), contents);
 }
 
 void MemoryFileSystem::makeUnreadable(const std::filesystem::path& path) {
@@ -411,11 +417,7 @@ Status MemoryFileSystem::readSmallFile(const std::filesystem::path& path,
     return Status(Failure::kDenied,
                   windowsNames_ ? "Access is denied" : "Permission denied");
   }
-  if (entry.inode->bytes.size() > limit) {
-    return Status(Failure::kTooLarge, "este mai mare decat se astepta");
-  }
-  contents = entry.inode->bytes;
-  return Status();
+  return readBytes(entry.inode->bytes, limit, contents);
 }
 
 std::filesystem::path MemoryFileSystem::pathFromName(const std::string& typed) {

@@ -54,9 +54,10 @@ class MemoryFileSystem final : public FileSystem {
   // deletion: its name stays taken, and refuses a rename or a removal, until
   // the temporary file lets go of it.
   void takeAway(const std::filesystem::path& path);
-  // Writes `contents` over the bytes of the file under `path`, which stays
-  // the same file, as another program would.
-  void changeInPlace(const std::filesystem::path& path, std::string contents);
+  // Writes `contents` over the first bytes of the file under `path`, which
+  // stays the same file and keeps the rest, as another program would.
+  void changeInPlace(const std::filesystem::path& path,
+                     const std::string& contents);
   // Takes the owner's read permission away from the file under `path`.
   void makeUnreadable(const std::filesystem::path& path);
 

@@ -49,6 +49,22 @@ const std::vector<Planted> kPlanted = {
      false},
 };
 
+bool writeOver(const std::filesystem::path& path, std::string_view bytes,
+               bool keepTime) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat before {};
+  bool done =
+      fstat(fd, &before) == 0 && pwrite(fd, bytes.data(), bytes.size(), 0) ==
+                                     static_cast<ssize_t>(bytes.size());
+  if (done && keepTime) {
+    const timespec times[] = {before.st_atim, before.st_mtim};
+    done = futimens(fd, times) == 0;
+  }
+  close(fd);
+  return done;
+}
+
 std::string describe(const std::filesystem::path& path) {
   const auto status = std::filesystem::symlink_status(path);
   std::string text = std::to_string(static_cast<int>(status.type()));

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sudoku::testing {
@@ -27,6 +28,13 @@ std::string describe(const std::filesystem::path& path);
 // as chattr does; false where the file system or this user's privileges
 // refuse it.
 bool setFolderFlag(const std::filesystem::path& folder, int flag, bool on);
+
+// Writes `bytes` over the first bytes of the file `path`, which stays the
+// same file and keeps the rest, as another program would; with `keepTime`,
+// its time of last change is put back as it was (as cp -p, rsync -t and
+// tar x do). False, with errno set, where it can't.
+bool writeOver(const std::filesystem::path& path, std::string_view bytes,
+               bool keepTime);
 
 // The bits a newly created file gets: 0666 less the umask.
 unsigned newFileMode();

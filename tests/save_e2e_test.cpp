@@ -6,10 +6,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <regex>
 #include <set>
@@ -31,6 +30,7 @@
 
 #include "game/play.hpp"
 #include "tests/e2e_game.hpp"
+#include "tests/planted.hpp"
 #include "tests/player.hpp"
 #include "tests/test_helpers.hpp"
 
@@ -53,6 +53,26 @@ std::pair<int, std::string> run(const std::string& command) {
 
 bool found(const std::string& program) {
   return run("command -v " + program).first == 0;
+}
+
+// Why a test that mounts a file system image made with `programs` (of
+// `package`) can't run here, or nothing if it can: it runs only when asked,
+// and as root.
+std::string whyNotMounted(std::initializer_list<const char*> programs,
+                          const char* package) {
+  const char* mount = std::getenv("SUDOKU_TEST_MOUNT");
+  if (mount == nullptr || std::string(mount) != "ON") {
+    return "it mounts a file system image on a loop device: run it as root "
+           "with SUDOKU_TEST_MOUNT=ON";
+  }
+  if (geteuid() != 0) return "mounting a file system needs root";
+  for (const char* program : programs) {
+    if (!found(program)) {
+      return std::string(program) + " is not installed (package " + package +
+             ")";
+    }
+  }
+  return "";
 }
 
 // A game traced by strace: every rename onto the step file moves a
@@ -146,16 +166,10 @@ TEST(Durability, EveryRenameFollowsASyncOfTheSameFile) {
 // whole board the game showed.
 TEST(Durability, PowerCutOnARealFileSystem) {
   // Mounting is no business of an ordinary test run, or of a package build.
-  const char* mount = std::getenv("SUDOKU_TEST_MOUNT");
-  if (mount == nullptr || std::string(mount) != "ON") {
-    GTEST_SKIP() << "it mounts a file system image on a loop device: run it "
-                    "as root with SUDOKU_TEST_MOUNT=ON";
-  }
-  if (geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
-  for (const char* program : {"mkfs.xfs", "xfs_io", "mount", "umount"}) {
-    if (!found(program)) {
-      GTEST_SKIP() << program << " is not installed (package xfsprogs)";
-    }
+  if (const std::string why =
+          whyNotMounted({"mkfs.xfs", "xfs_io", "mount", "umount"}, "xfsprogs");
+      !why.empty()) {
+    GTEST_SKIP() << why;
   }
   ScopedTempDir folder;
   const std::string image = (folder.path() / "xfs.img").string();
@@ -218,16 +232,10 @@ TEST(Durability, PowerCutOnARealFileSystem) {
 // file by its name (umask 0477). Only the bytes, read through the file the
 // save kept, count: the game ends with 3 and says the file was changed.
 TEST(Durability, AChangeWithinTheSecondOfTheLastSave) {
-  const char* mount = std::getenv("SUDOKU_TEST_MOUNT");
-  if (mount == nullptr || std::string(mount) != "ON") {
-    GTEST_SKIP() << "it mounts a file system image on a loop device: run it "
-                    "as root with SUDOKU_TEST_MOUNT=ON";
-  }
-  if (geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
-  for (const char* program : {"mkfs.ext2", "mount", "umount"}) {
-    if (!found(program)) {
-      GTEST_SKIP() << program << " is not installed (package e2fsprogs)";
-    }
+  if (const std::string why =
+          whyNotMounted({"mkfs.ext2", "mount", "umount"}, "e2fsprogs");
+      !why.empty()) {
+    GTEST_SKIP() << why;
   }
   ScopedTempDir folder;
   const std::string image = (folder.path() / "ext2.img").string();
@@ -241,21 +249,14 @@ TEST(Durability, AChangeWithinTheSecondOfTheLastSave) {
     GTEST_SKIP() << "a loop device can't be mounted here: " << mounted.second;
   }
   {
-    // As a user's game: root's power to read any file left out.
-    Game process(disk, [] {
-      umask(0477);
-      prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
-      prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
-    });
+    Game process(disk, asAUsersGame(0477));
     Player player(process, disk / "WriteEasy.txt", /*stepFileWorks=*/false);
     ASSERT_NO_THROW({
       player.signIn("Ana");
       player.chooseLevel(1);
     });
-    const int fd = open((disk / "WriteEasy.txt").c_str(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0) << std::strerror(errno);
-    EXPECT_EQ(pwrite(fd, "Pas vechi", 9, 0), 9);
-    close(fd);
+    ASSERT_TRUE(writeOver(disk / "WriteEasy.txt", "Pas vechi", false))
+        << std::strerror(errno);
     process.closeInput();
     EXPECT_EQ(process.wait(), kExitNotSaved);
     EXPECT_EQ(process.told(),

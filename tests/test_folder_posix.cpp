@@ -1,4 +1,3 @@
-#include <fcntl.h>
 #include <linux/capability.h>
 #include <linux/fs.h>
 #include <sys/stat.h>
@@ -73,20 +72,9 @@ class RealFolder final : public TestFolder {
 
   void changeInPlace(const std::string& name, const std::string& contents,
                      bool keepTime) override {
-    const fs::path at = path(name);
-    struct stat before {};
-    const int fd = ::open(at.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0 || fstat(fd, &before) != 0 ||
-        pwrite(fd, contents.data(), contents.size(), 0) !=
-            static_cast<ssize_t>(contents.size()) ||
-        ftruncate(fd, static_cast<off_t>(contents.size())) != 0) {
+    if (!writeOver(path(name), contents, keepTime)) {
       throw NotHere{std::string("a change in place: ") + std::strerror(errno)};
     }
-    if (keepTime) {
-      const timespec times[] = {before.st_atim, before.st_mtim};
-      futimens(fd, times);
-    }
-    ::close(fd);
   }
 
   void makeUnreadable(const std::string& name) override {
@@ -115,11 +103,7 @@ class RealFolder final : public TestFolder {
   }
 
   std::string outside() const override {
-    std::string seen;
-    for (const auto& name : listFolder(outside_.path())) {
-      seen += name + "=" + readFile(outside_.path() / name) + ";";
-    }
-    return seen;
+    return folderContents(outside_.path());
   }
 
   void refuseRemovals(bool refuse) override {

@@ -93,7 +93,6 @@ class RealFolder final : public TestFolder {
     DWORD done = 0;
     WriteFile(file, contents.data(), static_cast<DWORD>(contents.size()), &done,
               nullptr);
-    SetEndOfFile(file);
     if (keepTime) SetFileTime(file, nullptr, nullptr, &written);
     CloseHandle(file);
   }
@@ -115,11 +114,7 @@ class RealFolder final : public TestFolder {
   }
 
   std::string outside() const override {
-    std::string seen;
-    for (const auto& name : listFolder(outside_.path())) {
-      seen += name + "=" + readFile(outside_.path() / name) + ";";
-    }
-    return seen;
+    return folderContents(outside_.path());
   }
 
   void refuseRemovals(bool) override {

@@ -70,6 +70,14 @@ std::vector<std::string> listFolder(const std::filesystem::path& folder) {
   return names;
 }
 
+std::string folderContents(const std::filesystem::path& folder) {
+  std::string seen;
+  for (const auto& name : listFolder(folder)) {
+    seen += name + "=" + readFile(folder / name) + ";";
+  }
+  return seen;
+}
+
 std::string fromText(std::string_view bytes, bool crlf) {
   if (!crlf) return std::string(bytes);
   std::string text;

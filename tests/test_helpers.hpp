@@ -52,6 +52,8 @@ std::string readFile(const std::filesystem::path& path);
 
 // The names in `folder`, sorted.
 std::vector<std::string> listFolder(const std::filesystem::path& folder);
+// Each name in `folder` and its file's contents, as "name=contents;".
+std::string folderContents(const std::filesystem::path& folder);
 
 // What a line break without its CR reads as where CR LF is expected, so that
 // no comparison with the game's texts can pass.
