@@ -30,6 +30,7 @@
 
 #include "game/play.hpp"
 #include "tests/e2e_game.hpp"
+#include "tests/mounted.hpp"
 #include "tests/planted.hpp"
 #include "tests/player.hpp"
 #include "tests/test_helpers.hpp"
@@ -39,41 +40,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
-
-// Runs `command` in a shell; its exit status and what it printed.
-std::pair<int, std::string> run(const std::string& command) {
-  std::string output;
-  std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return {-1, std::strerror(errno)};
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-  const int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
-
-bool found(const std::string& program) {
-  return run("command -v " + program).first == 0;
-}
-
-// Why a test that mounts a file system image made with `programs` (of
-// `package`) can't run here, or nothing if it can: it runs only when asked,
-// and as root.
-std::string whyNotMounted(std::initializer_list<const char*> programs,
-                          const char* package) {
-  const char* mount = std::getenv("SUDOKU_TEST_MOUNT");
-  if (mount == nullptr || std::string(mount) != "ON") {
-    return "it mounts a file system image on a loop device: run it as root "
-           "with SUDOKU_TEST_MOUNT=ON";
-  }
-  if (geteuid() != 0) return "mounting a file system needs root";
-  for (const char* program : programs) {
-    if (!found(program)) {
-      return std::string(program) + " is not installed (package " + package +
-             ")";
-    }
-  }
-  return "";
-}
 
 // A game traced by strace: every rename onto the step file moves a
 // temporary file whose data was synced after its last write. The Windows
@@ -162,8 +128,8 @@ TEST(Durability, EveryRenameFollowsASyncOfTheSameFile) {
 // The power of a real file system cut after some saves, as xfstests does:
 // another file is synced (any program may do so, and it takes the journal,
 // with the game's renames, to the disk), then the file system is shut down
-// without flushing its log. Mounted again, the step file is missing or a
-// whole board the game showed.
+// without flushing its log. Mounted again, the step file is a whole board
+// the game showed.
 TEST(Durability, PowerCutOnARealFileSystem) {
   // Mounting is no business of an ordinary test run, or of a package build.
   if (const std::string why =
@@ -180,9 +146,9 @@ TEST(Durability, PowerCutOnARealFileSystem) {
   for (const std::size_t cutAfter : {5u, 15u, 25u}) {
     SCOPED_TRACE("cut after " + std::to_string(cutAfter) + " moves");
     const auto made =
-        run("truncate -s 320M " + image + " && mkfs.xfs -q -f " + image);
+        runCommand("truncate -s 320M " + image + " && mkfs.xfs -q -f " + image);
     ASSERT_EQ(made.first, 0) << made.second;
-    if (const auto mounted = run(mountDisk); mounted.first != 0) {
+    if (const auto mounted = runCommand(mountDisk); mounted.first != 0) {
       GTEST_SKIP() << "a loop device can't be mounted here: " << mounted.second;
     }
     std::set<std::string> shown;
@@ -200,15 +166,16 @@ TEST(Durability, PowerCutOnARealFileSystem) {
         }
       });
       std::ofstream(disk / "altul") << "al altui program";
-      const auto cut = run("xfs_io -c fsync " + (disk / "altul").string() +
-                           " && xfs_io -x -c shutdown " + disk.string());
+      const auto cut =
+          runCommand("xfs_io -c fsync " + (disk / "altul").string() +
+                     " && xfs_io -x -c shutdown " + disk.string());
       ASSERT_EQ(cut.first, 0) << cut.second;
       process.closeInput();
       process.wait();
     }
-    const auto unmounted = run(unmount);
+    const auto unmounted = runCommand(unmount);
     ASSERT_EQ(unmounted.first, 0) << unmounted.second;
-    const auto remounted = run(mountDisk);
+    const auto remounted = runCommand(mountDisk);
     ASSERT_EQ(remounted.first, 0) << remounted.second;
     Names temporaries;
     for (const auto& name : listFolder(disk)) {
@@ -217,12 +184,12 @@ TEST(Durability, PowerCutOnARealFileSystem) {
     // The last save's temporary file may be left: its creation reached the
     // disk, its rename did not.
     EXPECT_LE(temporaries.size(), 1u);
-    if (fs::exists(disk / "WriteEasy.txt")) {
-      EXPECT_EQ(shown.count(readFile(disk / "WriteEasy.txt")), 1u)
-          << "the step file after the cut:\n"
-          << readFile(disk / "WriteEasy.txt");
-    }
-    ASSERT_EQ(run(unmount).first, 0);
+    // The synced file took the journal, with the renames of five saves or
+    // more, to the disk: one of them stands.
+    EXPECT_EQ(shown.count(readFile(disk / "WriteEasy.txt")), 1u)
+        << "the step file after the cut:\n"
+        << readFile(disk / "WriteEasy.txt");
+    ASSERT_EQ(runCommand(unmount).first, 0);
   }
 }
 
@@ -241,10 +208,11 @@ TEST(Durability, AChangeWithinTheSecondOfTheLastSave) {
   const std::string image = (folder.path() / "ext2.img").string();
   const fs::path disk = folder.path() / "disk";
   fs::create_directory(disk);
-  const auto made =
-      run("truncate -s 32M " + image + " && mkfs.ext2 -q -F -I 128 " + image);
+  const auto made = runCommand("truncate -s 32M " + image +
+                               " && mkfs.ext2 -q -F -I 128 " + image);
   ASSERT_EQ(made.first, 0) << made.second;
-  if (const auto mounted = run("mount -o loop " + image + " " + disk.string());
+  if (const auto mounted =
+          runCommand("mount -o loop " + image + " " + disk.string());
       mounted.first != 0) {
     GTEST_SKIP() << "a loop device can't be mounted here: " << mounted.second;
   }
@@ -263,7 +231,7 @@ TEST(Durability, AChangeWithinTheSecondOfTheLastSave) {
               "WriteEasy.txt nu mai contine ultima tabla aratata: a fost "
               "schimbat de altcineva.\n");
   }
-  ASSERT_EQ(run("umount " + disk.string()).first, 0);
+  ASSERT_EQ(runCommand("umount " + disk.string()).first, 0);
 }
 
 // Faults put into the game's own system calls by strace, in the save of the
