@@ -8,6 +8,9 @@
 #include "platform/system.hpp"
 
 int main() {
+  // Where it can't, a closed stream's number may become a file's; the game
+  // still never keeps a file under one of them.
+  (void)sudoku::os::holdStandardStreams();
   // Unguarded, the game still plays; a signal mid-save may then leave its
   // temporary file.
   (void)sudoku::os::guardSaves();

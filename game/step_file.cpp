@@ -15,7 +15,12 @@ bool StepFile::replace(std::string_view text) {
     current_ = false;
     return false;
   }
-  SaveResult saved = replaceFile(files_, path_, text);
+  // Only a file its owner can't read by its name is kept: at the end the
+  // name is read as any reader reads it. Asked once a game.
+  if (!keep_) keep_ = !files_.newFilesReadable();
+  SaveResult saved =
+      replaceFile(files_, path_, text, *keep_, std::move(savedFile_));
+  savedFile_ = std::move(saved.saved);
   // Told on a change only: a game whose saves all fail says so once, and
   // once more if a save has to leave its temporary file.
   if (!saved.status.ok() && (current_ || saved.leftBehind)) {
@@ -37,8 +42,6 @@ bool StepFile::replace(std::string_view text) {
   if (current_) {
     savedText_.assign(text);
     saved_ = true;
-    // The previous file is let go only now that this one has replaced it.
-    savedFile_ = std::move(saved.saved);
   }
   return current_;
 }
@@ -55,40 +58,44 @@ void StepFile::finish() {
 
 bool StepFile::holdsLastText() {
   if (!shown_) return true;
+  bool holds = false;
+  const Status read = readBack(files_, path_, lastText_, holds);
+  if (holds) return true;
   // When it was not, its save failed, and said so then: a false is not told
   // again.
-  const bool lastSaved = saved_ && savedText_ == lastText_;
-  bool holds = false;
-  if (lastSaved && savedFile_) {
+  if (!saved_ || savedText_ != lastText_) return false;
+  // The kept file vouches only where its name refuses the read.
+  if (read.failure() == Failure::kDenied && savedFile_) {
     bool same = false;
     const Status looked = savedFile_->standsUnder(same);
-    if (looked.failure() == Failure::kNotFound) return tellGone("sters");
     if (!looked.ok()) return tellUnread(looked);
     if (same) {
-      const Status read = readBack(files_, *savedFile_, lastText_, holds);
+      const Status through = readBack(files_, *savedFile_, lastText_, holds);
       if (holds) return true;
-      return read.ok() ? tellGone("schimbat") : tellUnread(read);
+      return through.ok() ? tellNotHeld("schimbat") : tellUnread(through);
     }
-    // Another file stands there: a plain copy of the board will do.
-    (void)readBack(files_, path_, lastText_, holds);
-    return holds || tellGone("inlocuit");
   }
-  const Status read = readBack(files_, path_, lastText_, holds);
-  if (holds || !lastSaved) return holds;
-  // Without its own file held, the game can't tell whose file it read.
   switch (read.failure()) {
     case Failure::kNone:
-      return tellGone("schimbat sau inlocuit");
+      return tellNotHeld(ownFileOrAnother());
     case Failure::kNotFound:
-      return tellGone("sters");
+      return tellNotHeld("sters");
     case Failure::kNotAFile:
-      return tellGone("inlocuit");
+      return tellNotHeld("inlocuit");
     default:
       return tellUnread(read);
   }
 }
 
-bool StepFile::tellGone(const char* what) {
+const char* StepFile::ownFileOrAnother() {
+  bool same = false;
+  if (!savedFile_ || !savedFile_->standsUnder(same).ok()) {
+    return "schimbat sau inlocuit";
+  }
+  return same ? "schimbat" : "inlocuit";
+}
+
+bool StepFile::tellNotHeld(const char* what) {
   errors_ << path_.string() << " nu mai contine ultima tabla aratata: a fost "
           << what << " de altcineva.\n"
           << std::flush;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -34,21 +35,25 @@ class StepFile : public BoardCopy {
   void finish();
 
   // Whether the file holds the text of the last replace, looked at now (true
-  // before any): only bytes read now vouch for it. Where the platform keeps
-  // the file the last save made, and the name still leads to it, it is read
-  // through that, which needs no permission to read it; else the file under
-  // the name is read. False is told on `errors` in one line, in the words of
-  // what was seen (nothing under the name; another file there; the game's
-  // own file holding other bytes; or a read that failed, with the system's
-  // reason), unless a failed save since the last that worked told it.
+  // before any): only bytes read now vouch for it, read by its name as any
+  // reader reads it. Where the name refuses the read and the last save kept
+  // its file, the file vouches if the name still leads to it. False is told
+  // on `errors` in one line, in the words of what was seen (nothing under
+  // the name; something that is not a file there; other bytes, in the game's
+  // own file, in another, or in one it can't tell; or a read that failed,
+  // with the system's reason), unless a failed save since the last that
+  // worked told it.
   bool holdsLastText();
 
   const std::filesystem::path& path() const { return path_; }
 
  private:
   // Tells why the file does not hold the last text; returns false.
-  bool tellGone(const char* what);
+  bool tellNotHeld(const char* what);
   bool tellUnread(const Status& read);
+  // Whose file holds other bytes, in the words of tellNotHeld: the game's,
+  // another, or, with no file kept to tell, either.
+  const char* ownFileOrAnother();
 
   FileSystem& files_;
   std::ostream& errors_;
@@ -59,11 +64,14 @@ class StepFile : public BoardCopy {
   // anew, so that a save costs no allocation for it.
   std::string lastText_;
   bool shown_ = false;
-  // The text of the last save that worked, and its file where the platform
-  // keeps it.
+  // The text of the last save that worked, and its file where it is kept
+  // (see replaceFile).
   std::string savedText_;
   bool saved_ = false;
   std::unique_ptr<SavedFile> savedFile_;
+  // Whether a save keeps its file, where its owner may not read it; asked
+  // at the first save.
+  std::optional<bool> keep_;
   // The temporary file a save had to leave; while it is here, nothing is
   // saved.
   std::unique_ptr<TemporaryFile> leftBehind_;

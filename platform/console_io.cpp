@@ -24,12 +24,12 @@ ConsoleInput::int_type ConsoleInput::underflow() {
       return traits_type::to_int_type(buffer_[0]);
     }
     if (status.failure() == Failure::kTryAgain) {
-      if (++notReady == kInterruptionsInARow ||
+      if (++notReady == kRetriesInARow ||
           !os::waitReady(stream_, /*forWriting=*/false).ok()) {
         throw InputFailed{};
       }
     } else if (status.failure() != Failure::kInterrupted ||
-               ++interruptions == kInterruptionsInARow) {
+               ++interruptions == kRetriesInARow) {
       throw InputFailed{};
     }
   }

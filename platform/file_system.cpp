@@ -71,7 +71,8 @@ std::filesystem::path temporaryName(FileSystem& files,
 }
 
 SaveResult replaceFile(FileSystem& files, const std::filesystem::path& target,
-                       std::string_view text) {
+                       std::string_view text, bool keep,
+                       std::unique_ptr<SavedFile> previous) {
   std::string storage;
   const std::string_view converted =
       withLineBreaks(text, files.textLineBreak(), storage);
@@ -80,26 +81,38 @@ SaveResult replaceFile(FileSystem& files, const std::filesystem::path& target,
     Status status = files.createTemporary(temporaryName(files, target, attempt),
                                           target, file);
     if (status.failure() == Failure::kExists) continue;
-    if (!status.ok()) return {status, {}, std::nullopt};
+    if (status.failure() == Failure::kNoDescriptors && previous) {
+      // The held file may be the one descriptor too many: let go, and try
+      // this name once more.
+      previous.reset();
+      --attempt;
+      continue;
+    }
+    if (!status.ok()) return {status, std::move(previous), std::nullopt};
 
     status = writeAll(*file, converted);
     // Synced before the commit that makes it current: after a power cut the
     // target is then a whole text, never one whose data had not reached the
     // disk yet.
     if (status.ok()) status = file->sync();
-    if (status.ok()) status = file->commit();
+    if (status.ok()) {
+      // Never held while renamed over: on NFS that would make the rename two,
+      // and FUSE would keep the old file aside under a hidden name.
+      previous.reset();
+      status = file->commit(keep && file->identifiesFiles());
+    }
     if (status.ok()) return {{}, file->keep(), std::nullopt};
     if (Status removed = file->discard(); !removed.ok()) {
-      return {status, {}, LeftBehind{std::move(file), removed}};
+      return {status, std::move(previous),
+              LeftBehind{std::move(file), removed}};
     }
-    return {status, {}, std::nullopt};
+    return {status, std::move(previous), std::nullopt};
   }
   // The game's own words: "File exists" would read as if the step file were
   // at fault.
   return {Status(Failure::kExists,
                  "fiecare nume de fisier temporar incercat era deja luat"),
-          {},
-          std::nullopt};
+          std::move(previous), std::nullopt};
 }
 
 namespace {

@@ -20,25 +20,27 @@ namespace sudoku {
 // Why a call failed.
 enum class Failure : std::uint8_t {
   kNone,
-  kExists,       // something already stands under the name
-  kNotFound,     // nothing stands under the name, or its folder is missing
-  kNotAFile,     // what stands under the name is not a regular file: a
-                 // folder, a link, a FIFO or a device
-  kTooLarge,     // a file holds more than a read asked for
-  kDenied,       // this process may not: permissions, or another program's
-                 // hold on the file
-  kInterrupted,  // a signal came first; the same call may be made again
-  kTryAgain,     // a non-blocking stream is not ready; wait, then call again
+  kExists,         // something already stands under the name
+  kNotFound,       // nothing stands under the name, or its folder is missing
+  kNotAFile,       // what stands under the name is not a regular file: a
+                   // folder, a link, a FIFO or a device
+  kTooLarge,       // a file holds more than a read asked for
+  kDenied,         // this process may not: permissions, or another program's
+                   // hold on the file
+  kNoDescriptors,  // this process, or the system, has as many files open as
+                   // it may
+  kInterrupted,    // a signal came first; the same call may be made again
+  kTryAgain,       // a non-blocking stream is not ready; wait, then call again
   kOther,
 };
 
-// A call interrupted this many times in a row, with nothing done between,
-// is taken as failed: a file system that answers every call so (a FUSE one
-// can) would otherwise hold the game forever, where a signal lets a call
-// through within a few tries. Every loop that retries an interrupted call
-// or wait keeps this bound, and so does every loop that waits again for a
-// stream whose wait said ready while its read or write said "try again".
-inline constexpr int kInterruptionsInARow = 1000;
+// A call made again this many times in a row, with nothing done between, is
+// taken as failed: interrupted each time (a FUSE file system can answer every
+// call so, where a signal lets a call through within a few tries), or told
+// "try again" by a stream whose wait said it was ready. Either would
+// otherwise hold the game forever. Every loop that makes a call again keeps
+// this bound.
+inline constexpr int kRetriesInARow = 1000;
 
 // The result of a call: success, or a failure with the system's own words
 // for it.
@@ -57,10 +59,12 @@ class [[nodiscard]] Status {
   std::string reason_;
 };
 
-// The file a save put under its target, held open after the commit by a
-// platform that can hold a file without refusing another program anything
-// (POSIX), so that the game can tell at the end whether the name still leads
-// to it and read it with no permission to read it. Its number can't be given
+// The file a save put under its target, held open after the commit where the
+// game may not read it by its name (a umask that takes the owner's read bit),
+// so that at the end it can tell whether the name still leads to it, and
+// read it. Held only on a platform that can hold a file without refusing
+// another program anything (POSIX), and only on a file system whose numbers
+// name files (see TemporaryFile::identifiesFiles): its number can't be given
 // to another file while it is held, so a match is never a coincidence.
 class SavedFile {
  public:
@@ -87,9 +91,10 @@ struct LeftBehind {
   Status removal;
 };
 
-// How a save went: its status; when it worked, the file now under the
-// target, where the platform keeps it; when it failed, the temporary file it
-// left, if any.
+// How a save went: its status; the file held now (when it worked, the one
+// now under the target, where it is kept; when it failed, the one handed in,
+// unless the save had to let go of it); and, when it failed, the temporary
+// file it left, if any.
 struct [[nodiscard]] SaveResult {
   Status status;
   std::unique_ptr<SavedFile> saved;
@@ -102,19 +107,18 @@ struct [[nodiscard]] SaveResult {
 // the target's place in one step: a reader of the target finds the old text
 // or the new one, never a part, and so does the disk after a power cut. On
 // failure the target is as it was and the temporary file is removed, or
-// handed back in `leftBehind`; on success the file now under the target is
-// handed back in `saved`, where the platform keeps it (see keep()).
+// handed back in `leftBehind`.
 //
-// What a power cut leaves, on the file systems the game is meant for, which
-// keep a folder's changes in order (ext4, XFS, btrfs, NTFS): a file's data is
-// on the disk only once synced; creations, renames and removals reach the disk
-// in the order they were made, but any number of the last ones may be lost. So
-// after a cut the target holds a whole text, the last saved or an earlier one;
-// the last temporary file may be left (its creation reached the disk, its
-// rename did not). On FAT and exFAT a replacing rename is not one step, and
-// none of this is promised.
+// With `keep`, the new file is kept open, handed back in `saved`, where the
+// file system numbers files (see TemporaryFile::identifiesFiles); otherwise
+// nothing of the save's is open once it returns. `previous`, the file an
+// earlier save kept, is let go of before the commit, never held while this
+// save renames over it, and before a second try where no descriptor is left
+// for the new file; else it is handed back.
+//
 SaveResult replaceFile(FileSystem& files, const std::filesystem::path& target,
-                       std::string_view text);
+                       std::string_view text, bool keep = false,
+                       std::unique_ptr<SavedFile> previous = nullptr);
 
 // Reads `path` back (see FileSystem::readSmallFile) and says in `holds`
 // whether it holds `text` exactly, its line breaks as replaceFile writes
@@ -166,24 +170,34 @@ class TemporaryFile {
   // that data was lost.
   virtual Status sync() = 0;
 
+  // Whether this file's file system gives each file a number of its own, so
+  // that a held file and the file under a name are the same exactly when
+  // their numbers are: POSIX, a local kernel file system (ext4, XFS, btrfs,
+  // tmpfs...), told by its type; not FUSE, whose mirrors number names, nor a
+  // network file system. False where the type can't be told, and on Windows,
+  // which keeps nothing.
+  virtual bool identifiesFiles() = 0;
+
   // Puts the file in the place of the target in one step, replacing
   // whatever file the target was (a link itself, never where it points); a
   // reader of the target finds the old file or the new one. On failure the
-  // file is still there, to be discarded. POSIX keeps the file open, for
-  // keep(): the sync has put its data on the disk, where a close would
-  // report lost data too. Windows renames it while still holding it, then
-  // lets go of it, and tries again for up to 300 ms when another program
+  // file is still there, to be discarded. POSIX closes the file first, and a
+  // close that fails (a network file system's late write error) fails the
+  // commit; with `keepOpen` it renames it still open instead, for keep().
+  // Windows renames it while still holding it, then lets go of it whatever
+  // `keepOpen` says, and tries again for up to 300 ms when another program
   // holds the target, but not over a folder or a read-only file.
-  virtual Status commit() = 0;
+  virtual Status commit(bool keepOpen) = 0;
 
-  // After a commit that worked: the file now under the target, held, where
-  // the platform keeps it; else nothing (Windows: a handle held there would
-  // refuse another program that shares nothing, and our own next replace).
+  // After a commit with `keepOpen` that worked: the file now under the
+  // target, held, where the platform keeps it, never as a standard stream's
+  // number; else nothing (Windows: a handle held there would refuse another
+  // program that shares nothing, and our own next replace).
   virtual std::unique_ptr<SavedFile> keep() { return nullptr; }
 
   // Closes the file, if it is still open, and removes it. A name already
   // gone counts as removed (another program took it away); a removal
-  // interrupted by a signal is tried again, up to kInterruptionsInARow times.
+  // interrupted by a signal is tried again, up to kRetriesInARow times.
   // Windows marks it for deletion while still holding it, so that no other
   // program can open it in between, and waits up to 300 ms for another
   // program's handle to let the name go; a name it can't look up is not
@@ -231,6 +245,11 @@ class FileSystem {
   // while another program holds it.
   virtual Status readSmallFile(const std::filesystem::path& path,
                                std::size_t limit, std::string& contents) = 0;
+
+  // Whether the owner of a new file may read it by its name: POSIX, unless
+  // the umask takes the owner's read bit (two calls, as the umask can't be
+  // read without being set); Windows, always.
+  virtual bool newFilesReadable() = 0;
 
   // This process's number, read once.
   virtual long processNumber() = 0;

@@ -16,6 +16,15 @@ Stream standardInput();
 Stream standardOutput();
 Stream standardError();
 
+// For the game's process, first of all: a standard stream closed at start
+// (as `sudoku 2>&-` leaves it) is opened on the null device, the wrong way
+// round (input for writing, output for reading), as careful programs do. Its
+// number is then never a file's of the game, into which the game would write
+// that stream's text, and the stream fails as a closed one does. Windows:
+// nothing to do, as the game's files are handles, never those numbers.
+// False if the null device could not be opened.
+[[nodiscard]] bool holdStandardStreams();
+
 // Readies a standard stream for the game's use. Windows: input is read as
 // raw bytes, and output breaks lines with CR LF. POSIX: nothing to do.
 void useForInput(Stream stream);
@@ -36,14 +45,16 @@ Status writeSome(Stream stream, std::string_view data, std::size_t& written);
 Status waitReady(Stream stream, bool forWriting);
 
 // For the game's process, once at start, so that no signal or console event
-// leaves a save half done. POSIX: a file-size limit fails a save instead of
-// killing the game, and an interrupt, termination or hang-up (each unless it
-// was ignored at start) removes the temporary file being written, or lets
-// the save finish its rename first, then ends the game as that signal does;
-// as process 1, whose signals the kernel drops, with status 128 plus its
-// number. Windows: a console interrupt, break or close waits for a save in
-// progress to be committed or discarded, then ends the game as Windows would.
-// False if a handler could not be set: the game plays, unguarded.
+// leaves a save half done, nor kills the game unannounced. POSIX: a file-size
+// limit fails a save, and a write to a pipe whose reader quit fails (SIGPIPE
+// ignored), instead of killing the game; an interrupt, termination or
+// hang-up (each unless it was ignored at start) removes the temporary file
+// being written, or lets the save finish its rename first, then ends the game
+// as that signal does; as process 1, whose signals the kernel drops, with
+// status 128 plus its number. Windows: a console interrupt, break or close
+// waits for a save in progress to be committed or discarded, then ends the
+// game as Windows would. False if a handler could not be set: the game plays,
+// unguarded.
 [[nodiscard]] bool guardSaves();
 
 }  // namespace sudoku::os

@@ -2,14 +2,17 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,6 +44,9 @@ Failure failureOf(int error) {
     case EACCES:
     case EPERM:
       return Failure::kDenied;
+    case EMFILE:
+    case ENFILE:
+      return Failure::kNoDescriptors;
     case EINTR:
       return Failure::kInterrupted;
     case EAGAIN:
@@ -135,9 +141,8 @@ Status writeTo(int fd, std::string_view data, std::size_t& written) {
 template <typename Call>
 auto retried(Call&& call) {
   auto result = call();
-  for (int interruptions = 1;
-       result < 0 && errno == EINTR && interruptions < kInterruptionsInARow;
-       ++interruptions) {
+  for (int tries = 1; result < 0 && errno == EINTR && tries < kRetriesInARow;
+       ++tries) {
     result = call();
   }
   return result;
@@ -148,7 +153,7 @@ auto retried(Call&& call) {
 // holds more. pread leaves the descriptor's place alone.
 Status readRegular(int fd, std::size_t limit, std::string& contents) {
   struct stat about {};
-  if (fstat(fd, &about) != 0) return lastError();
+  if (retried([&] { return fstat(fd, &about); }) != 0) return lastError();
   if (!S_ISREG(about.st_mode)) {
     return Status(Failure::kNotAFile, "nu este un fisier obisnuit");
   }
@@ -186,7 +191,7 @@ class PosixSavedFile final : public SavedFile {
   Status standsUnder(bool& same) override {
     struct stat mine {};
     struct stat there {};
-    if (fstat(fd_, &mine) != 0) return lastError();
+    if (retried([&] { return fstat(fd_, &mine); }) != 0) return lastError();
     if (retried([&] { return lstat(target_.c_str(), &there); }) != 0) {
       return lastError();
     }
@@ -213,6 +218,23 @@ int syncData(int fd) {
 #endif
 }
 
+// The local kernel file systems, by the type fstatfs gives, where a file's
+// number names that file as long as it is held: one a name leads to has the
+// same number exactly when it is that file. Not FUSE, whose mirrors number
+// names, nor the network file systems, whose numbers the server gives.
+constexpr unsigned long kIdentifyingTypes[] = {
+    0xEF53,      // ext2, ext3, ext4
+    0x58465342,  // XFS
+    0x9123683E,  // btrfs
+    0x01021994,  // tmpfs
+    0x858458F6,  // ramfs
+    0xF2F52010,  // F2FS
+    0x3153464A,  // JFS
+    0x52654973,  // ReiserFS
+    0xCA451A4E,  // bcachefs
+    0x2FC12FC1,  // ZFS
+};
+
 // The temporary file of a save, watched by the signal handler from its
 // creation until it is committed or discarded.
 class PosixTemporaryFile final : public TemporaryFile {
@@ -224,7 +246,7 @@ class PosixTemporaryFile final : public TemporaryFile {
   // Discards a file that neither a commit nor a discard ended, and closes a
   // committed one that was not kept.
   ~PosixTemporaryFile() override {
-    if (stage_ == kOpen || stage_ == kClosed) (void)discard();
+    if (stage_ == kOpen) (void)discard();
     (void)closeFile();
   }
 
@@ -246,10 +268,25 @@ class PosixTemporaryFile final : public TemporaryFile {
 
   Status sync() override { return syncData(fd_) == 0 ? Status() : lastError(); }
 
-  // Left open, to be kept: the previous saved file is closed only once this
-  // one has replaced it, which saves a call a save.
-  Status commit() override {
+  bool identifiesFiles() override {
+    struct statfs about {};
+    if (fd_ < 0 || retried([&] { return fstatfs(fd_, &about); }) != 0) {
+      return false;
+    }
+    const auto type = static_cast<unsigned long>(about.f_type);
+    return std::find(std::begin(kIdentifyingTypes), std::end(kIdentifyingTypes),
+                     type) != std::end(kIdentifyingTypes);
+  }
+
+  // Closed before the rename unless it is to be kept: nothing of the
+  // game's is then open while the player thinks, and a network file
+  // system's write error, which only the close reports, fails the save
+  // while the old board still stands.
+  Status commit(bool keepOpen) override {
     if (stage_ != kOpen) return Status(Failure::kOther, std::strerror(EBADF));
+    if (!keepOpen) {
+      if (Status closed = closeFile(); !closed.ok()) return closed;
+    }
     deferSignals();
     const bool done = ::rename(path().c_str(), target().c_str()) == 0;
     // Still ours after a failed rename: watched until it is discarded.
@@ -259,11 +296,19 @@ class PosixTemporaryFile final : public TemporaryFile {
     return Status();
   }
 
+  // Above the standard streams' numbers: a game started with one of them
+  // closed would otherwise write that stream's lines into the step file.
   std::unique_ptr<SavedFile> keep() override {
     if (stage_ != kCommitted || fd_ < 0) return nullptr;
-    auto kept = std::make_unique<PosixSavedFile>(fd_, target());
+    int fd = fd_;
     fd_ = -1;
-    return kept;
+    if (fd <= STDERR_FILENO) {
+      const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+      ::close(fd);
+      if (moved < 0) return nullptr;
+      fd = moved;
+    }
+    return std::make_unique<PosixSavedFile>(fd, target());
   }
 
   // Again after a removal that failed; never after a commit or a removal
@@ -283,14 +328,13 @@ class PosixTemporaryFile final : public TemporaryFile {
   }
 
  private:
-  enum Stage { kNotMade, kOpen, kClosed, kCommitted, kDiscarded, kRemoved };
+  enum Stage { kNotMade, kOpen, kCommitted, kDiscarded, kRemoved };
 
   // The descriptor is gone even when close fails: never closed twice.
   Status closeFile() {
     if (fd_ < 0) return Status();
     const int fd = fd_;
     fd_ = -1;
-    if (stage_ == kOpen) stage_ = kClosed;
     return ::close(fd) == 0 ? Status() : lastError();
   }
 
@@ -320,6 +364,13 @@ class PosixFileSystem final : public FileSystem {
     Status status = readRegular(fd, limit, contents);
     ::close(fd);
     return status;
+  }
+
+  // The umask can't be read without being set: it is set back at once.
+  bool newFilesReadable() override {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return (kNewFileMode & ~mask & S_IRUSR) != 0;
   }
 
   long processNumber() override {
@@ -354,6 +405,23 @@ FileSystem& realFileSystem() {
 }
 
 namespace os {
+
+bool holdStandardStreams() {
+  // Each mode is the one a stream of that number can't be used through.
+  constexpr int kModes[] = {O_WRONLY, O_RDONLY, O_RDONLY};
+  bool held = true;
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number, which is this one: those below are open.
+    const int opened =
+        retried([&] { return ::open("/dev/null", kModes[fd] | O_NOCTTY); });
+    if (opened != fd) {
+      if (opened >= 0) ::close(opened);
+      held = false;
+    }
+  }
+  return held;
+}
 
 Stream standardInput() { return STDIN_FILENO; }
 Stream standardOutput() { return STDOUT_FILENO; }

@@ -38,6 +38,8 @@ Failure failureOf(DWORD error) {
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
       return Failure::kDenied;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return Failure::kNoDescriptors;
     default:
       return Failure::kOther;
   }
@@ -236,12 +238,17 @@ class WindowsTemporaryFile final : public TemporaryFile {
     return FlushFileBuffers(file_.get()) ? Status() : lastError();
   }
 
+  // Windows keeps nothing: see keep().
+  bool identifiesFiles() override { return false; }
+
   // MoveFileEx replaces an existing file in one step, where std::rename
   // does not; the held handle allows it, as it shares deletion. Another
   // program holding the target open makes it fail: that is tried again for a
   // moment, as a scanner lets go soon, but not a folder or a read-only file,
-  // which nobody lets go of.
-  Status commit() override {
+  // which nobody lets go of. Nothing is kept open after it.
+  Status commit(bool) override {
+    // Renamed or removed, the name may be another program's by now.
+    if (gone_ || !file_.valid()) return failureFrom(ERROR_INVALID_HANDLE);
     const ULONGLONG deadline = GetTickCount64() + kRetryMilliseconds;
     while (!MoveFileExW(path().c_str(), target().c_str(),
                         MOVEFILE_REPLACE_EXISTING)) {
@@ -366,6 +373,10 @@ class WindowsFileSystem final : public FileSystem {
     return Status();
   }
 
+  // Windows keeps no file open for the end (see keep()): the step file is
+  // read by its name, whatever a folder's ACL allows.
+  bool newFilesReadable() override { return true; }
+
   long processNumber() override {
     static const long number = static_cast<long>(_getpid());
     return number;
@@ -442,6 +453,8 @@ FileSystem& realFileSystem() {
 }
 
 namespace os {
+
+bool holdStandardStreams() { return true; }
 
 Stream standardInput() { return 0; }
 Stream standardOutput() { return 1; }

@@ -11,9 +11,9 @@ namespace sudoku {
 // The one write loop of the game, for files and the console alike: writes
 // the whole of `data` through `writeSome(data, written)`, going on after a
 // partial write or an interrupted one (unless interrupted
-// `kInterruptionsInARow` times in a row); when a non-blocking stream is not
+// `kRetriesInARow` times in a row); when a non-blocking stream is not
 // ready it waits with `waitReady()` and goes on, unless the wait itself
-// fails or the stream is still not ready after `kInterruptionsInARow` writes
+// fails or the stream is still not ready after `kRetriesInARow` writes
 // in a row.
 template <typename WriteSome, typename WaitReady>
 Status writeLoop(std::string_view data, WriteSome&& writeSome,
@@ -31,10 +31,10 @@ Status writeLoop(std::string_view data, WriteSome&& writeSome,
     } else if (status.failure() == Failure::kTryAgain) {
       // A stream whose wait says ready while every write says "try again"
       // would hold the game for ever.
-      if (++notReady == kInterruptionsInARow) return status;
+      if (++notReady == kRetriesInARow) return status;
       if (Status ready = waitReady(); !ready.ok()) return ready;
     } else if (status.failure() != Failure::kInterrupted ||
-               ++interruptions == kInterruptionsInARow) {
+               ++interruptions == kRetriesInARow) {
       return status;
     }
   }

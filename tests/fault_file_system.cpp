@@ -75,11 +75,13 @@ class FaultTemporaryFile final : public TemporaryFile {
     return status;
   }
 
-  Status commit() override {
+  bool identifiesFiles() override { return inner_->identifiesFiles(); }
+
+  Status commit(bool keepOpen) override {
     if (Status status = files_.count(Call::kCommit); !status.ok()) {
       return status;
     }
-    Status status = inner_->commit();
+    Status status = inner_->commit(keepOpen);
     if (status.ok()) {
       ended_ = committed_ = true;
       files_.changes_.push_back({name_, target_, file_});

@@ -106,6 +106,7 @@ class FaultFileSystem final : public FileSystem {
   Status createEmpty(const std::filesystem::path& path) override;
   Status readSmallFile(const std::filesystem::path& path, std::size_t limit,
                        std::string& contents) override;
+  bool newFilesReadable() override { return inner_.newFilesReadable(); }
   long processNumber() override { return inner_.processNumber(); }
   std::filesystem::path pathFromName(const std::string& typed) override {
     return inner_.pathFromName(typed);

@@ -1,14 +1,16 @@
 // The contract of a file system, held by every one: the real one the game
 // ships on this platform and the one in memory that the other tests play on,
-// under POSIX rules and under Windows'. The same rows run over each, with
-// what POSIX rules expect and, where they differ, what Windows' rules expect
-// (and Wine's, where it does less than Windows), so that the file system in
-// memory can't drift from the real ones where they run the row. (Where Wine
-// has its own column, or can't set a row up, Windows' column is held against
-// the file system in memory alone.) A row that a folder can't set up
-// (a FIFO on Windows, another program's hold on POSIX) is left out of its run
-// by the configure step, which names it; a row that runs and can't set up
-// what it needs fails, never passes with nothing asserted.
+// under POSIX rules, Windows' and those of two kinds of mount the game meets
+// (FUSE, NFS). The same rows run over each, with what POSIX rules on a local
+// disk expect and, where they differ, what the others expect (and Wine,
+// where it does less than Windows), so that the file system in memory can't
+// drift from the real ones where they run the row. (Where Wine has its own
+// column, or can't set a row up, Windows' column is held against the file
+// system in memory alone; the FUSE and NFS columns are held against real
+// mounts by the end-to-end tests.) A row that a folder can't set up (a FIFO
+// on Windows, another program's hold on POSIX) is left out of its run, which
+// says why; a row that runs and can't set up what it needs fails, never
+// passes with nothing asserted.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,59 +42,53 @@ struct Expected {
   std::string seen;  // what the row looked at after the call
 };
 
-// What a row may need of a folder beyond files and folders, which not every
-// folder can set up, by the name the configure step gives it.
-enum class Need {
-  kFifo,
-  kLink,
-  kUnreadableFile,
-  kRefusedRemovals,  // a folder that refuses removals
-  kHolder,           // another program that holds a file, sharing nothing
-  kBytePaths,        // names that are bytes, not UTF-16
-};
-
 const char* nameOf(Need need) {
   switch (need) {
     case Need::kFifo:
-      return "Fifo";
+      return "a FIFO";
     case Need::kLink:
-      return "Link";
+      return "a symbolic link";
     case Need::kUnreadableFile:
-      return "UnreadableFile";
+      return "a file its owner may not read";
     case Need::kRefusedRemovals:
-      return "RefusedRemovals";
+      return "a folder that refuses removals";
     case Need::kHolder:
-      return "Holder";
+      return "another program's hold";
     case Need::kBytePaths:
-      return "BytePaths";
+      return "names that are bytes";
+    case Need::kOpenFileCount:
+      return "a count of open files";
   }
   return "";
 }
 
-// Why the configure step left out the rows that need `need` on `folder`, or
-// nothing if it did not.
-std::optional<std::string> leftOut(const std::string& folder, Need need) {
-  const std::string key = folder + "/" + nameOf(need) + "=";
-  const std::string_view all = SUDOKU_CONTRACT_LEFT_OUT;
-  for (std::size_t start = 0; start < all.size();) {
-    const std::size_t end = std::min(all.find('|', start), all.size());
-    const std::string_view entry = all.substr(start, end - start);
-    if (entry.substr(0, key.size()) == key) {
-      return std::string(entry.substr(key.size()));
-    }
-    start = end + 1;
+// Where a folder's file system answers otherwise than POSIX rules on a
+// local disk.
+enum class Rules { kWindows, kWine, kWine8, kFuse, kNfs };
+
+bool follows(const TestFolder& folder, Rules rules) {
+  switch (rules) {
+    case Rules::kWindows:
+      return folder.windowsRules();
+    case Rules::kWine:
+      return folder.wineVersion() != 0;
+    case Rules::kWine8:
+      return folder.wineVersion() == 8;
+    case Rules::kFuse:
+      return folder.mount() == Mount::kFuse;
+    case Rules::kNfs:
+      return folder.mount() == Mount::kNfs;
   }
-  return std::nullopt;
+  return false;
 }
 
 struct Row {
   const char* name;
   std::function<Status(TestFolder&, std::string& seen)> act;
   Expected posix;
-  std::optional<Expected> windows =
-      std::nullopt;  // where Windows' rules differ
-  std::optional<Expected> wine =
-      std::nullopt;              // where Wine does less than Windows
+  // Where other rules expect otherwise: the last that a folder follows
+  // holds (Wine after Windows).
+  std::vector<std::pair<Rules, Expected>> otherwise = {};
   std::vector<Need> needs = {};  // what the row sets up beyond files
 };
 
@@ -146,7 +143,7 @@ Status withTemporary(TestFolder& folder, std::string& seen,
 Status commitOver(TestFolder& folder, std::string& seen, Thing thing) {
   folder.plant(kTarget, thing, "vechi");
   return withTemporary(folder, seen,
-                       [](TemporaryFile& file) { return file.commit(); });
+                       [](TemporaryFile& file) { return file.commit(false); });
 }
 
 Status readTarget(TestFolder& folder, std::string& seen) {
@@ -159,11 +156,12 @@ Status readPlanted(TestFolder& folder, std::string& seen, Thing thing,
   return readTarget(folder, seen);
 }
 
-// Saves kText as the step file, and keeps the file that now stands there.
+// Saves kText as the step file, to be kept open, and keeps the file that
+// now stands there, where the platform keeps one.
 Status saveAndKeep(TestFolder& folder, std::unique_ptr<SavedFile>& saved) {
   std::unique_ptr<TemporaryFile> file;
   Status status = writeTemporary(folder, file);
-  if (status.ok()) status = file->commit();
+  if (status.ok()) status = file->commit(true);
   if (status.ok()) saved = file->keep();
   return status;
 }
@@ -191,33 +189,48 @@ Status afterChange(TestFolder& folder, std::string& seen,
   return status;
 }
 
-// A folder to run the rows over, by the name its test and the configure
-// step give it.
+// What this process holds open beyond what it held before the row: "none",
+// or how many.
+std::string held(const TestFolder& folder) {
+  const std::size_t open = folder.openFiles();
+  return open == 0 ? "none" : std::to_string(open);
+}
+
+// A folder to run the rows over, by the name its test gives it.
 struct Folder {
   const char* name;
   std::unique_ptr<TestFolder> (*make)();
 };
+void PrintTo(const Folder& folder, std::ostream* out) { *out << folder.name; }
 std::unique_ptr<TestFolder> memoryPosix() { return memoryFolder(false); }
 std::unique_ptr<TestFolder> memoryWindows() { return memoryFolder(true); }
+std::unique_ptr<TestFolder> memoryFuse() {
+  return memoryFolder(false, Mount::kFuse);
+}
+std::unique_ptr<TestFolder> memoryNfs() {
+  return memoryFolder(false, Mount::kNfs);
+}
 
 class FileSystemContract : public ::testing::TestWithParam<Folder> {
  protected:
   void run(const std::vector<Row>& rows) {
     for (const Row& row : rows) {
+      const std::unique_ptr<TestFolder> folder = GetParam().make();
       std::optional<std::string> why;
       for (const Need need : row.needs) {
-        if (!why) why = leftOut(GetParam().name, need);
+        const std::optional<std::string> reason = folder->cannot(need);
+        if (reason && !why) why = std::string(nameOf(need)) + ": " + *reason;
       }
       if (why) {
-        std::cout << "left out by the configure step: " << row.name << ": "
-                  << *why << "\n";
+        std::cout << "left out here: " << row.name << ", which needs " << *why
+                  << "\n";
         continue;
       }
-      const std::unique_ptr<TestFolder> folder = GetParam().make();
       SCOPED_TRACE(folder->name() + ": " + row.name);
       const Expected* expected = &row.posix;
-      if (folder->windowsRules() && row.windows) expected = &*row.windows;
-      if (folder->underWine() && row.wine) expected = &*row.wine;
+      for (const auto& [rules, other] : row.otherwise) {
+        if (follows(*folder, rules)) expected = &other;
+      }
       std::string seen;
       Status status;
       const std::string outside = folder->outside();
@@ -256,8 +269,7 @@ TEST_P(FileSystemContract, CreateEmpty) {
       {"over a link to a file",
        over(Thing::kLinkToFile),
        {Failure::kExists, "Ana=link"},
-       std::nullopt,
-       std::nullopt,
+       {},
        {Need::kLink}},
       {"over a hard link to a file outside",
        over(Thing::kHardLinkToFile),
@@ -265,14 +277,12 @@ TEST_P(FileSystemContract, CreateEmpty) {
       {"over a dangling link",
        over(Thing::kDanglingLink),
        {Failure::kExists, "Ana=link"},
-       std::nullopt,
-       std::nullopt,
+       {},
        {Need::kLink}},
       {"over a FIFO",
        over(Thing::kFifo),
        {Failure::kExists, "Ana=fifo"},
-       std::nullopt,
-       std::nullopt,
+       {},
        {Need::kFifo}},
       {"in a folder that is not there",
        [](TestFolder& folder, std::string& seen) {
@@ -290,8 +300,7 @@ TEST_P(FileSystemContract, CreateEmpty) {
          return status;
        },
        {Failure::kOther, ""},
-       std::nullopt,
-       Expected{Failure::kNotFound, ""}},
+       {{Rules::kWine, {Failure::kNotFound, ""}}}},
       {"under a name taken in another case",
        [](TestFolder& folder, std::string& seen) {
          folder.plant("Ana", Thing::kFile, "scor");
@@ -300,12 +309,12 @@ TEST_P(FileSystemContract, CreateEmpty) {
          return status;
        },
        {Failure::kNone, "Ana=file scor; aNA=file "},
-       Expected{Failure::kExists, "Ana=file scor"}},
+       {{Rules::kWindows, {Failure::kExists, "Ana=file scor"}}}},
   });
 }
 
 TEST_P(FileSystemContract, TemporaryFile) {
-  const auto commit = [](TemporaryFile& file) { return file.commit(); };
+  const auto commit = [](TemporaryFile& file) { return file.commit(false); };
   const std::string saved = kTarget + "=file " + std::string(kText);
   run({
       {"committed where nothing stands",
@@ -324,8 +333,7 @@ TEST_P(FileSystemContract, TemporaryFile) {
          return commitOver(folder, seen, Thing::kLinkToFile);
        },
        {Failure::kNone, saved},
-       std::nullopt,
-       std::nullopt,
+       {},
        {Need::kLink}},
       // Refused in the system's own words.
       {"committed over a folder",
@@ -335,8 +343,10 @@ TEST_P(FileSystemContract, TemporaryFile) {
          return status;
        },
        {Failure::kOther, "Is a directory: " + kTarget + "=folder"},
-       Expected{Failure::kDenied, "Access is denied: " + kTarget + "=folder"},
-       Expected{Failure::kDenied, "Access denied: " + kTarget + "=folder"}},
+       {{Rules::kWindows,
+         {Failure::kDenied, "Access is denied: " + kTarget + "=folder"}},
+        {Rules::kWine,
+         {Failure::kDenied, "Access denied: " + kTarget + "=folder"}}}},
       {"committed over a hard link to a file outside",
        [](TestFolder& folder, std::string& seen) {
          return commitOver(folder, seen, Thing::kHardLinkToFile);
@@ -347,18 +357,18 @@ TEST_P(FileSystemContract, TemporaryFile) {
          return commitOver(folder, seen, Thing::kReadOnlyFile);
        },
        {Failure::kNone, saved},
-       Expected{Failure::kDenied, kTarget + "=file vechi"},
-       Expected{Failure::kNone, saved}},
+       {{Rules::kWindows, {Failure::kDenied, kTarget + "=file vechi"}},
+        {Rules::kWine8, {Failure::kNone, saved}}}},
       {"committed after another program took it away",
        [](TestFolder& folder, std::string& seen) {
          return withTemporary(folder, seen, [&](TemporaryFile& file) {
            folder.takeAway(kTemporary);
-           return file.commit();
+           return file.commit(false);
          });
        },
        {Failure::kNotFound, ""},
-       Expected{Failure::kDenied, ""},
-       Expected{Failure::kNone, saved}},
+       {{Rules::kWindows, {Failure::kDenied, ""}},
+        {Rules::kWine, {Failure::kNone, saved}}}},
       {"discarded",
        [](TestFolder& folder, std::string& seen) {
          folder.plant(kTarget, Thing::kFile, "vechi");
@@ -398,8 +408,7 @@ TEST_P(FileSystemContract, TemporaryFile) {
          return status;
        },
        {Failure::kDenied, kTemporary + "=file " + std::string(kText)},
-       std::nullopt,
-       std::nullopt,
+       {},
        {Need::kRefusedRemovals}},
       // Once committed or removed, the name may be another program's: a
       // discard called again leaves whatever stands there.
@@ -407,7 +416,7 @@ TEST_P(FileSystemContract, TemporaryFile) {
        [](TestFolder& folder, std::string& seen) {
          std::unique_ptr<TemporaryFile> file;
          Status status = writeTemporary(folder, file);
-         if (status.ok()) status = file->commit();
+         if (status.ok()) status = file->commit(false);
          folder.plant(kTemporary, Thing::kFile, "altcuiva");
          if (status.ok()) status = file->discard();
          seen = listing(folder);
@@ -426,6 +435,103 @@ TEST_P(FileSystemContract, TemporaryFile) {
          return status;
        },
        {Failure::kNone, kTemporary + "=file altcuiva"}},
+      // Ended once, it is ended: a second commit, whatever stands under its
+      // name by then, and a commit after a discard, are refused and change
+      // nothing.
+      {"committed again after its commit",
+       [](TestFolder& folder, std::string& seen) {
+         std::unique_ptr<TemporaryFile> file;
+         Status status = writeTemporary(folder, file);
+         if (status.ok()) status = file->commit(false);
+         folder.plant(kTemporary, Thing::kFile, "altcuiva");
+         if (status.ok()) status = file->commit(false);
+         seen = listing(folder);
+         return status;
+       },
+       {Failure::kOther, kTarget + "=file " + std::string(kText) + "; " +
+                             kTemporary + "=file altcuiva"}},
+      {"committed after its removal",
+       [](TestFolder& folder, std::string& seen) {
+         std::unique_ptr<TemporaryFile> file;
+         Status status = writeTemporary(folder, file);
+         if (status.ok()) status = file->discard();
+         folder.plant(kTemporary, Thing::kFile, "altcuiva");
+         if (status.ok()) status = file->commit(false);
+         seen = listing(folder);
+         return status;
+       },
+       {Failure::kOther, kTemporary + "=file altcuiva"}},
+      // Nothing of the save's stays open after a commit not asked to keep
+      // it; one asked to is kept by POSIX, never by Windows, and, once kept
+      // or not taken, is let go of with its owner.
+      {"committed, not to be kept",
+       [](TestFolder& folder, std::string& seen) {
+         std::unique_ptr<TemporaryFile> file;
+         Status status = writeTemporary(folder, file);
+         if (status.ok()) status = file->commit(false);
+         seen = std::string(file->keep() ? "kept" : "not kept") +
+                ", open: " + held(folder);
+         return status;
+       },
+       {Failure::kNone, "not kept, open: none"},
+       {},
+       {Need::kOpenFileCount}},
+      {"committed to be kept",
+       [](TestFolder& folder, std::string& seen) {
+         std::unique_ptr<TemporaryFile> file;
+         Status status = writeTemporary(folder, file);
+         if (status.ok()) status = file->commit(true);
+         std::unique_ptr<SavedFile> kept = file->keep();
+         file.reset();
+         seen = std::string(kept ? "kept" : "not kept") +
+                ", open: " + held(folder);
+         kept.reset();
+         seen += ", then " + held(folder);
+         return status;
+       },
+       {Failure::kNone, "kept, open: 1, then none"},
+       {{Rules::kWindows, {Failure::kNone, "not kept, open: none, then none"}}},
+       {Need::kOpenFileCount}},
+      {"committed to be kept, not taken",
+       [](TestFolder& folder, std::string& seen) {
+         std::unique_ptr<TemporaryFile> file;
+         Status status = writeTemporary(folder, file);
+         if (status.ok()) status = file->commit(true);
+         file.reset();
+         seen = "open: " + held(folder);
+         return status;
+       },
+       {Failure::kNone, "open: none"},
+       {},
+       {Need::kOpenFileCount}},
+      {"kept after a commit that failed",
+       [](TestFolder& folder, std::string& seen) {
+         folder.plant(kTarget, Thing::kFolder, "");
+         std::unique_ptr<TemporaryFile> file;
+         Status status = writeTemporary(folder, file);
+         if (status.ok()) status = file->commit(true);
+         seen = file->keep() ? "kept" : "not kept";
+         (void)file->discard();
+         seen += ", open: " + held(folder) + "; " + listing(folder);
+         return status;
+       },
+       {Failure::kOther, "not kept, open: none; " + kTarget + "=folder"},
+       {{Rules::kWindows,
+         {Failure::kDenied, "not kept, open: none; " + kTarget + "=folder"}}},
+       {Need::kOpenFileCount}},
+      // Where a held file and the one under a name are the same exactly when
+      // their numbers are.
+      {"its file system identifies files",
+       [](TestFolder& folder, std::string& seen) {
+         std::unique_ptr<TemporaryFile> file;
+         const Status status = writeTemporary(folder, file);
+         seen = file && file->identifiesFiles() ? "yes" : "no";
+         return status;
+       },
+       {Failure::kNone, "yes"},
+       {{Rules::kWindows, {Failure::kNone, "no"}},
+        {Rules::kFuse, {Failure::kNone, "no"}},
+        {Rules::kNfs, {Failure::kNone, "no"}}}},
       {"made while another lives",
        [](TestFolder& folder, std::string& seen) {
          std::unique_ptr<TemporaryFile> first;
@@ -444,65 +550,119 @@ TEST_P(FileSystemContract, TemporaryFile) {
 
 // The file a save keeps, where the platform keeps one, tells whether the
 // name still leads to it, whatever another program did, and reads what it
-// holds whatever its mode: no time or size is trusted.
+// holds whatever its mode: no time or size is trusted. Not on FUSE, whose
+// mirror gives whatever stands under the name the number of the name; and
+// on FUSE and NFS a file held while it is taken away or renamed over is
+// moved aside under a hidden name until it is let go: the game holds one
+// only where it must, and never across its own save.
 TEST_P(FileSystemContract, SavedFile) {
   const std::string same = "the same file: ";
+  const std::string text(kText);
   const auto after = [](std::function<void(TestFolder&)> change) {
     return [change](TestFolder& folder, std::string& seen) {
       return afterChange(folder, seen, change);
     };
   };
+  // The names in the folder while the file is held after `change`, and
+  // once it is let go.
+  const auto aside = [](std::function<Status(TestFolder&)> change) {
+    return [change](TestFolder& folder, std::string& seen) {
+      std::unique_ptr<SavedFile> saved;
+      Status status = saveAndKeep(folder, saved);
+      if (status.ok()) status = change(folder);
+      seen = (saved ? "" : "not kept: ") + names(folder);
+      saved.reset();
+      seen += "; then: " + names(folder);
+      return status;
+    };
+  };
   const Expected notKept{Failure::kNone, "not kept"};
+  const Expected anotherFile{Failure::kNone, "another file"};
   run({
       {"as saved",
        after([](TestFolder&) {}),
-       {Failure::kNone, same + std::string(kText)},
-       notKept},
+       {Failure::kNone, same + text},
+       {{Rules::kWindows, notKept}}},
       {"unreadable to its owner",
        after([](TestFolder& folder) { folder.makeUnreadable(kTarget); }),
-       {Failure::kNone, same + std::string(kText)},
-       notKept,
-       std::nullopt,
+       {Failure::kNone, same + text},
+       {{Rules::kWindows, notKept}},
        {Need::kUnreadableFile}},
       {"changed in place, the same size",
        after([](TestFolder& folder) {
          folder.changeInPlace(kTarget, "tabla alta", false);
        }),
        {Failure::kNone, same + "tabla alta"},
-       notKept},
+       {{Rules::kWindows, notKept}}},
       {"changed in place, its time put back",
        after([](TestFolder& folder) {
          folder.changeInPlace(kTarget, "tabla alta", true);
        }),
        {Failure::kNone, same + "tabla alta"},
-       notKept},
+       {{Rules::kWindows, notKept}}},
       {"grown in place",
-       after([](TestFolder& folder) {
-         folder.changeInPlace(kTarget, std::string(kText) + "!", true);
+       after([&](TestFolder& folder) {
+         folder.changeInPlace(kTarget, text + "!", true);
        }),
        {Failure::kTooLarge, same},
-       notKept},
+       {{Rules::kWindows, notKept}}},
       {"taken away",
        after([](TestFolder& folder) { folder.takeAway(kTarget); }),
        {Failure::kNotFound, ""},
-       notKept},
-      // The kept file holds its number: the new one can't have it.
+       {{Rules::kWindows, notKept}}},
+      // The kept file holds its number: the new one can't have it, but on
+      // FUSE the name has one number whatever stands there.
       {"a new file with the same bytes under the name",
+       after([&](TestFolder& folder) {
+         folder.takeAway(kTarget);
+         folder.plant(kTarget, Thing::kFile, text);
+       }),
+       anotherFile,
+       {{Rules::kWindows, notKept},
+        {Rules::kFuse, {Failure::kNone, same + text}}}},
+      {"another file with other bytes under the name",
        after([](TestFolder& folder) {
          folder.takeAway(kTarget);
-         folder.plant(kTarget, Thing::kFile, std::string(kText));
+         folder.plant(kTarget, Thing::kFile, "tabla alta");
        }),
-       {Failure::kNone, "another file"},
-       notKept},
+       anotherFile,
+       {{Rules::kWindows, notKept},
+        {Rules::kFuse, {Failure::kNone, same + text}}}},
       {"a link under the name",
        after([](TestFolder& folder) {
          folder.takeAway(kTarget);
          folder.plant(kTarget, Thing::kLinkToFile, "");
        }),
-       {Failure::kNone, "another file"},
-       notKept,
-       std::nullopt,
+       anotherFile,
+       {{Rules::kWindows, notKept},
+        {Rules::kFuse, {Failure::kNone, same + text}}},
        {Need::kLink}},
+      {"taken away while held",
+       aside([](TestFolder& folder) {
+         folder.takeAway(kTarget);
+         return Status();
+       }),
+       {Failure::kNone, "; then: "},
+       {{Rules::kWindows, {Failure::kNone, "not kept: ; then: "}},
+        {Rules::kFuse,
+         {Failure::kNone, ".fuse_hidden0000000000000001; then: "}},
+        {Rules::kNfs, {Failure::kNone, ".nfs0000000000000001; then: "}}}},
+      {"renamed over by a save while held",
+       aside([](TestFolder& folder) {
+         std::unique_ptr<TemporaryFile> file;
+         Status status = writeTemporary(folder, file);
+         if (status.ok()) status = file->commit(false);
+         return status;
+       }),
+       {Failure::kNone, kTarget + "; then: " + kTarget},
+       {{Rules::kWindows,
+         {Failure::kNone, "not kept: " + kTarget + "; then: " + kTarget}},
+        {Rules::kFuse,
+         {Failure::kNone,
+          ".fuse_hidden0000000000000001; " + kTarget + "; then: " + kTarget}},
+        {Rules::kNfs,
+         {Failure::kNone,
+          ".nfs0000000000000001; " + kTarget + "; then: " + kTarget}}}},
   });
 }
 
@@ -530,8 +690,7 @@ TEST_P(FileSystemContract, ReadSmallFile) {
          return readPlanted(folder, seen, Thing::kLinkToFile);
        },
        {Failure::kNotAFile, ""},
-       std::nullopt,
-       std::nullopt,
+       {},
        {Need::kLink}},
       // Refused at once: a wait for a writer would hold the game.
       {"a FIFO",
@@ -539,8 +698,7 @@ TEST_P(FileSystemContract, ReadSmallFile) {
          return readPlanted(folder, seen, Thing::kFifo);
        },
        {Failure::kNotAFile, ""},
-       std::nullopt,
-       std::nullopt,
+       {},
        {Need::kFifo}},
       {"a folder",
        [](TestFolder& folder, std::string& seen) {
@@ -552,8 +710,7 @@ TEST_P(FileSystemContract, ReadSmallFile) {
          return readPlanted(folder, seen, Thing::kUnreadableFile);
        },
        {Failure::kDenied, ""},
-       std::nullopt,
-       std::nullopt,
+       {},
        {Need::kUnreadableFile}},
       {"a file another program holds for a moment",
        [](TestFolder& folder, std::string& seen) {
@@ -562,8 +719,7 @@ TEST_P(FileSystemContract, ReadSmallFile) {
          return readTarget(folder, seen);
        },
        {Failure::kNone, text},
-       std::nullopt,
-       std::nullopt,
+       {},
        {Need::kHolder}},
       {"a file another program holds throughout",
        [](TestFolder& folder, std::string& seen) {
@@ -576,8 +732,7 @@ TEST_P(FileSystemContract, ReadSmallFile) {
          return status;
        },
        {Failure::kDenied, ""},
-       std::nullopt,
-       std::nullopt,
+       {},
        {Need::kHolder}},
   });
 }
@@ -603,20 +758,17 @@ TEST_P(FileSystemContract, NamesTyped) {
       {"bytes that are not UTF-8",
        converted("An\xff"),
        {Failure::kNone, "a name"},
-       Expected{Failure::kNone, "no name"},
-       std::nullopt,
+       {{Rules::kWindows, {Failure::kNone, "no name"}}},
        {Need::kBytePaths}},
       {"a three-byte UTF-8 sequence cut short",
        converted("An\xe2"),
        {Failure::kNone, "a name"},
-       Expected{Failure::kNone, "no name"},
-       std::nullopt,
+       {{Rules::kWindows, {Failure::kNone, "no name"}}},
        {Need::kBytePaths}},
       {"a UTF-8 sequence cut short",
        converted("An\xc8"),
        {Failure::kNone, "a name"},
-       Expected{Failure::kNone, "no name"},
-       std::nullopt,
+       {{Rules::kWindows, {Failure::kNone, "no name"}}},
        {Need::kBytePaths}},
   });
 }
@@ -629,6 +781,8 @@ INSTANTIATE_TEST_SUITE_P(
     Every, FileSystemContract,
     ::testing::Values(Folder{"MemoryPosixRules", &memoryPosix},
                       Folder{"MemoryWindowsRules", &memoryWindows},
+                      Folder{"MemoryFuseRules", &memoryFuse},
+                      Folder{"MemoryNfsRules", &memoryNfs},
                       Folder{"Real", &realFolder}),
     folderName);
 

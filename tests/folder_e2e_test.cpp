@@ -33,6 +33,7 @@
 
 #include "game/play.hpp"
 #include "tests/e2e_game.hpp"
+#include "tests/mounted.hpp"
 #include "tests/planted.hpp"
 #include "tests/player.hpp"
 #include "tests/test_helpers.hpp"
@@ -321,122 +322,188 @@ TEST_F(Folder, AppendOnlyFolderLeavesOneTemporaryFile) {
   }
 }
 
+// What another program leaves under the step file's name as the game ends,
+// in `folder`: the game's own, or the other side of a mirror of it.
+struct EndRow {
+  const char* name;
+  std::function<void(const fs::path& folder, const std::string& board)> change;
+  // What the game tells where it reads the file by its name alone (umask
+  // 022, and Windows); and, where it differs, where the name refuses the
+  // read and the game kept its file (umask 0477, on a local disk).
+  std::string told;
+  std::optional<std::string> kept = std::nullopt;
+  bool posixOnly = false;  // a link or a FIFO, which Wine can't show the game
+  // Whether the game's own file, changed or not, still stands under the
+  // name: where the name refuses the read and no file was kept, it is
+  // unread.
+  bool ownFile = false;
+};
+
+const std::string kBehind =
+    "WriteEasy.txt nu mai contine ultima tabla aratata: a fost ";
+const std::string kReplaced = kBehind + "inlocuit de altcineva.\n";
+const std::string kEither = kBehind + "schimbat sau inlocuit de altcineva.\n";
+const std::string kUnreadable = "WriteEasy.txt nu a putut fi citit inapoi: " +
+                                std::string(std::strerror(EACCES)) + ".\n";
+
+// The board with its first 1 made a 9.
+std::string otherBoard(std::string board) {
+  board[board.find(" 1 ")] = '9';
+  return board;
+}
+
+// Puts `text` in the step file's place in `folder` as another program
+// would: written beside it, then renamed over it.
+void replaceWith(const fs::path& folder, const std::string& text,
+                 fs::perms perms = fs::perms::owner_read |
+                                   fs::perms::owner_write) {
+  std::ofstream(folder / "copy", std::ios::binary) << text;
+  fs::permissions(folder / "copy", perms);
+  fs::rename(folder / "copy", folder / "WriteEasy.txt");
+}
+
+// Writes over the board's heading in place: the file keeps its size.
+void writeInPlace(const fs::path& path, bool keepTime) {
+  ASSERT_TRUE(writeOver(path, "Pas vechi", keepTime)) << std::strerror(errno);
+}
+
+const std::vector<EndRow>& endRows() {
+  static const std::vector<EndRow> rows = {
+      {"nothing changed", [](const fs::path&, const std::string&) {}, "",
+       std::nullopt, false, true},
+      {"a plain copy",
+       [](const fs::path& folder, const std::string& board) {
+         replaceWith(folder, board);
+       },
+       ""},
+      // Not read, whatever it holds.
+      {"a plain copy its owner may not read",
+       [](const fs::path& folder, const std::string& board) {
+         replaceWith(folder, board, fs::perms::owner_write);
+       },
+       kUnreadable, std::nullopt, true},
+      {"another board",
+       [](const fs::path& folder, const std::string& board) {
+         replaceWith(folder, otherBoard(board));
+       },
+       kEither, kReplaced},
+      {"the board without its last line",
+       [](const fs::path& folder, const std::string& board) {
+         replaceWith(folder, board.substr(0, board.rfind('\n')));
+       },
+       kEither, kReplaced},
+      {"the board and one byte more",
+       [](const fs::path& folder, const std::string& board) {
+         replaceWith(folder, board + "\n");
+       },
+       kEither, kReplaced},
+      {"the board written over in place",
+       [](const fs::path& folder, const std::string&) {
+         writeInPlace(folder / "WriteEasy.txt", false);
+       },
+       kEither, kBehind + "schimbat de altcineva.\n", false, true},
+      {"the board written over in place, its time put back",
+       [](const fs::path& folder, const std::string&) {
+         writeInPlace(folder / "WriteEasy.txt", true);
+       },
+       kEither, kBehind + "schimbat de altcineva.\n", false, true},
+      {"the board written over through a hard link",
+       [](const fs::path& folder, const std::string&) {
+         fs::create_hard_link(folder / "WriteEasy.txt", folder / "link");
+         writeInPlace(folder / "link", true);
+         fs::remove(folder / "link");
+       },
+       kEither, kBehind + "schimbat de altcineva.\n", false, true},
+      {"removed, then another board under the name",
+       [](const fs::path& folder, const std::string& board) {
+         fs::remove(folder / "WriteEasy.txt");
+         std::ofstream(folder / "WriteEasy.txt", std::ios::binary)
+             << otherBoard(board);
+       },
+       kEither, kReplaced},
+      {"a link to a copy",
+       [](const fs::path& folder, const std::string& board) {
+         std::ofstream(folder / "copy", std::ios::binary) << board;
+         fs::remove(folder / "WriteEasy.txt");
+         fs::create_symlink("copy", folder / "WriteEasy.txt");
+       },
+       kReplaced, std::nullopt, true},
+      // A link is not the step file, even one to the file the game saved.
+      {"a link to the saved file, moved aside",
+       [](const fs::path& folder, const std::string&) {
+         fs::rename(folder / "WriteEasy.txt", folder / "aside");
+         fs::create_symlink("aside", folder / "WriteEasy.txt");
+       },
+       kReplaced, std::nullopt, true},
+      {"a FIFO",
+       [](const fs::path& folder, const std::string&) {
+         fs::remove(folder / "WriteEasy.txt");
+         ASSERT_EQ(mkfifo((folder / "WriteEasy.txt").c_str(), 0600), 0);
+       },
+       kReplaced, std::nullopt, true},
+      {"a folder",
+       [](const fs::path& folder, const std::string&) {
+         fs::remove(folder / "WriteEasy.txt");
+         fs::create_directory(folder / "WriteEasy.txt");
+       },
+       kReplaced},
+      {"nothing",
+       [](const fs::path& folder, const std::string&) {
+         fs::remove(folder / "WriteEasy.txt");
+       },
+       kBehind + "sters de altcineva.\n"},
+  };
+  return rows;
+}
+
+// The game plays one move in `game` under `mask`, as a user's game would
+// (the Windows game as Wine runs it),
+// `row` acts in `otherSide` (the same folder, or what a mirror shows as
+// `game`), and the game's input ends: its status and what it tells are
+// `told`'s. It never waits at its end.
+void expectEnd(const fs::path& game, const fs::path& otherSide, mode_t mask,
+               const EndRow& row, const std::string& told) {
+  SCOPED_TRACE(::testing::Message()
+               << row.name << ", umask " << std::oct << mask);
+  for (const fs::path& folder : {game, otherSide}) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      fs::remove_all(entry.path());
+    }
+  }
+  Game process(game,
+               gameIsWindows() ? std::function<void()>() : asAUsersGame(mask));
+  Player player(process, game / "WriteEasy.txt",
+                /*stepFileWorks=*/mask == 022);
+  ASSERT_NO_THROW(playOneMove(player));
+  // Its bytes as the game wrote them, line breaks and all.
+  row.change(otherSide, mask == 022 ? readFile(game / "WriteEasy.txt")
+                                    : saved(player.board));
+  process.closeInput();
+  EXPECT_EQ(process.readToEnd(), "");
+  EXPECT_EQ(process.wait(), told.empty() ? kExitPlayed : kExitNotSaved);
+  EXPECT_FALSE(process.timedOut()) << "the game waited at its end";
+  EXPECT_EQ(process.told(), told);
+}
+
 // What stands under the step file's name as the game ends decides its
 // status: the board it showed last, or a plain copy of it, gives 0; anything
-// else 3, with a line that says what the game found. A link or a FIFO is
-// never read through or waited on. Only the bytes count: a change that keeps
-// the size and puts the time back, or one made through another name of the
-// same file, is found as surely as any, also where the game may not read the
-// file by its name (a umask of 0477). The Windows game keeps no file open, so
-// it can't tell its own file changed from another put in its place.
+// else 3, with a line that says what the game found. The game reads the file
+// by its name, as any reader does, and a link or a FIFO is never read
+// through or waited on; it can't tell its own file changed from another put
+// in its place. Where the name refuses the read (a umask of 0477), the file
+// its last save kept vouches, if the name still leads to it: there only the
+// bytes count, and a change that keeps the size and puts the time back, or
+// one made through another name of the same file, is found as surely as any.
 TEST_F(Folder, WhatStandsUnderTheStepFileAsTheGameEnds) {
-  const std::string behind =
-      "WriteEasy.txt nu mai contine ultima tabla aratata: a fost ";
-  const std::string inlocuit = behind + "inlocuit de altcineva.\n";
-  const std::string schimbat = behind + "schimbat de altcineva.\n";
-  const std::string either = behind + "schimbat sau inlocuit de altcineva.\n";
-  // Puts `text` in the step file's place as another program would: written
-  // beside it, then renamed over it.
-  const auto replaceWith = [this](const std::string& text) {
-    std::ofstream(game() / "copy", std::ios::binary) << text;
-    fs::rename(game() / "copy", stepFile());
-  };
-  // Writes over the board's heading in place: the file keeps its size.
-  const auto writeInPlace = [](const fs::path& path, bool keepTime) {
-    ASSERT_TRUE(writeOver(path, "Pas vechi", keepTime)) << std::strerror(errno);
-  };
-  const struct {
-    const char* name;
-    std::function<void(const std::string& board)> change;
-    std::string told;
-    std::optional<std::string> windowsTold = std::nullopt;
-    bool posixOnly = false;  // a link or a FIFO, which Wine can't show the game
-  } cases[] = {
-      {"nothing changed", [](const std::string&) {}, ""},
-      {"a plain copy", [&](const std::string& board) { replaceWith(board); },
-       ""},
-      {"another board",
-       [&](const std::string& board) {
-         std::string other = board;
-         other[other.find(" 1 ")] = '9';
-         replaceWith(other);
-       },
-       inlocuit, either},
-      {"the board without its last line",
-       [&](const std::string& board) {
-         replaceWith(board.substr(0, board.rfind('\n')));
-       },
-       inlocuit, either},
-      {"the board and one byte more",
-       [&](const std::string& board) { replaceWith(board + "\n"); }, inlocuit,
-       either},
-      {"the board written over in place",
-       [&](const std::string&) { writeInPlace(stepFile(), false); }, schimbat,
-       either},
-      {"the board written over in place, its time put back",
-       [&](const std::string&) { writeInPlace(stepFile(), true); }, schimbat,
-       either},
-      {"the board written over through a hard link",
-       [&](const std::string&) {
-         fs::create_hard_link(stepFile(), game() / "link");
-         writeInPlace(game() / "link", true);
-         fs::remove(game() / "link");
-       },
-       schimbat, either},
-      {"removed, then another board under the name",
-       [&](const std::string& board) {
-         fs::remove(stepFile());
-         std::string other = board;
-         other[other.find(" 1 ")] = '9';
-         std::ofstream(stepFile(), std::ios::binary) << other;
-       },
-       inlocuit, either},
-      {"a link to a copy",
-       [this](const std::string& board) {
-         std::ofstream(game() / "copy", std::ios::binary) << board;
-         fs::remove(stepFile());
-         fs::create_symlink("copy", stepFile());
-       },
-       inlocuit, std::nullopt, true},
-      {"a FIFO",
-       [this](const std::string&) {
-         fs::remove(stepFile());
-         ASSERT_EQ(mkfifo(stepFile().c_str(), 0600), 0);
-       },
-       inlocuit, std::nullopt, true},
-      {"a folder",
-       [this](const std::string&) {
-         fs::remove(stepFile());
-         fs::create_directory(stepFile());
-       },
-       inlocuit},
-      {"nothing", [this](const std::string&) { fs::remove(stepFile()); },
-       behind + "sters de altcineva.\n"},
-  };
   // The Windows game's files are made as Wine makes them, whatever the umask.
   const std::vector<mode_t> masks = gameIsWindows()
                                         ? std::vector<mode_t>{022}
                                         : std::vector<mode_t>{022, 0477};
   for (const mode_t mask : masks) {
-    for (const auto& c : cases) {
-      if (gameIsWindows() && c.posixOnly) continue;
-      SCOPED_TRACE(::testing::Message()
-                   << c.name << ", umask " << std::oct << mask);
-      fs::remove_all(game());
-      fs::create_directory(game());
-      Game process(game(),
-                   mask == 022 ? std::function<void()>() : asAUsersGame(mask));
-      Player player(process, stepFile(), /*stepFileWorks=*/mask == 022);
-      ASSERT_NO_THROW(playOneMove(player));
-      // Its bytes as the game wrote them, line breaks and all.
-      c.change(mask == 022 ? readFile(stepFile()) : saved(player.board));
-      process.closeInput();
-      EXPECT_EQ(process.readToEnd(), "");
-      const std::string& told =
-          gameIsWindows() && c.windowsTold ? *c.windowsTold : c.told;
-      EXPECT_EQ(process.wait(), told.empty() ? kExitPlayed : kExitNotSaved);
-      EXPECT_FALSE(process.timedOut()) << "the game waited at its end";
-      EXPECT_EQ(process.told(), told);
+    for (const EndRow& row : endRows()) {
+      if (gameIsWindows() && row.posixOnly) continue;
+      expectEnd(game(), game(), mask, row,
+                mask == 0477 && row.kept ? *row.kept : row.told);
       expectOutsideUntouched();
     }
   }
@@ -543,14 +610,15 @@ TEST_F(Folder, StepFileHeldAsTheWindowsGameEnds) {
   }
 }
 
-// Two games saving at once in one folder: a reader of the step file only ever
-// finds a whole board of one of them. Then, taking turns, every board each
-// game shows is in the file when it reaches the screen.
-TEST_F(Folder, TwoGamesInOneFolder) {
-  Game first(game());
-  Game second(game());
-  Player ana(first, stepFile());
-  Player bob(second, stepFile());
+// Two games saving at once in `game`: a reader of the step file, seen in
+// `watched`, only ever finds a whole board of one of them. Then, taking
+// turns, every board each game shows is in the file when it reaches the
+// screen.
+void playTwoGames(const fs::path& game, const fs::path& watched) {
+  Game first(game);
+  Game second(game);
+  Player ana(first, game / "WriteEasy.txt");
+  Player bob(second, game / "WriteEasy.txt");
   ASSERT_NO_THROW({
     ana.signIn("Ana");
     ana.chooseLevel(1);
@@ -565,7 +633,7 @@ TEST_F(Folder, TwoGamesInOneFolder) {
   std::thread reader([&] {
     while (playing) {
       std::this_thread::sleep_for(kPollPause);
-      const std::string text = readStepFile(stepFile());
+      const std::string text = readStepFile(watched / "WriteEasy.txt");
       ++reads;
       if (text != boards[0] && text != boards[1] && strange.size() < 3) {
         strange.push_back(text);
@@ -613,7 +681,95 @@ TEST_F(Folder, TwoGamesInOneFolder) {
     ana.playAgain(false);
   });
   EXPECT_EQ(first.wait(), 0);
-  EXPECT_EQ(listFolder(game()), (Names{"Ana", "Bob", "WriteEasy.txt"}));
+  EXPECT_EQ(listFolder(game), (Names{"Ana", "Bob", "WriteEasy.txt"}));
+}
+
+TEST_F(Folder, TwoGamesInOneFolder) { playTwoGames(game(), game()); }
+
+// The game's folder on a FUSE mirror of another (bindfs), whose files other
+// programs change on the other side, as a file server's own programs, a sync
+// client or the same user on another machine do. The mirror gives a name
+// one number whatever file stands there, and keeps a file the game held open
+// while it was replaced or removed aside as ".fuse_hidden<n>": the game
+// reads the file by its name, holds nothing open while it waits, and, as
+// nothing can vouch for a file it may not read there, says so.
+class Mirror : public Folder {
+ protected:
+  void SetUp() override {
+    if (const std::string why = whyNotMounted({"bindfs"}, "bindfs");
+        !why.empty()) {
+      GTEST_SKIP() << why;
+    }
+    Folder::SetUp();
+    // Without the kernel's caches of names and attributes, which would
+    // answer for a second with what stood there before: each row's outcome
+    // would depend on how long it took.
+    const auto mounted = runCommand(
+        "bindfs -o entry_timeout=0,attr_timeout=0,negative_timeout=0 " +
+        otherSide().string() + " " + game().string());
+    if (mounted.first != 0) {
+      GTEST_SKIP() << "bindfs can't mount here: " << mounted.second;
+    }
+    mounted_ = true;
+  }
+  void TearDown() override {
+    if (mounted_) {
+      const auto unmounted = runCommand("umount " + game().string());
+      EXPECT_EQ(unmounted.first, 0) << unmounted.second;
+    }
+    Folder::TearDown();
+  }
+  fs::path otherSide() const { return other_.path(); }
+
+ private:
+  ScopedTempDir other_;
+  bool mounted_ = false;
+};
+
+// What another program does on the other side of the mirror as the game
+// ends. Where the umask takes the owner's read bit, the game's own file is
+// one it may not read, and says so.
+TEST_F(Mirror, WhatStandsUnderTheStepFileAsTheGameEnds) {
+  for (const mode_t mask : {022, 0477}) {
+    for (const EndRow& row : endRows()) {
+      expectEnd(game(), otherSide(), mask, row,
+                mask == 0477 && row.ownFile ? kUnreadable : row.told);
+      EXPECT_EQ(listFolder(otherSide()), listFolder(game()));
+    }
+  }
+}
+
+// Nothing of the game's is open while it waits: the folder it plays in can
+// be removed through the mirror, with nothing left aside in it; the game
+// then finds its file gone.
+TEST_F(Mirror, FolderRemovedThroughTheMirrorWhileTheGameWaits) {
+  for (const mode_t mask : {022, 0477}) {
+    SCOPED_TRACE(::testing::Message() << "umask " << std::oct << mask);
+    const fs::path folder = game() / "joc";
+    fs::create_directory(folder);
+    Game process(folder, asAUsersGame(mask));
+    Player player(process, folder / "WriteEasy.txt",
+                  /*stepFileWorks=*/mask == 022);
+    ASSERT_NO_THROW(playOneMove(player));
+    std::error_code error;
+    fs::remove_all(folder, error);
+    EXPECT_FALSE(error) << error.message() << ": "
+                        << ::testing::PrintToString(listFolder(folder));
+    process.closeInput();
+    EXPECT_EQ(process.wait(), kExitNotSaved);
+    EXPECT_EQ(process.told(), kBehind + "sters de altcineva.\n");
+    EXPECT_EQ(listFolder(otherSide()), Names{});
+  }
+}
+
+// Two games saving at once in the mirror, as in any folder, and nothing
+// left aside on the other side. (A reader through the mirror that holds the
+// file open as a save renames over it finds the name missing for a moment,
+// as the mirror moves the held file aside first: that is the mirror's doing,
+// so the reader reads on the other side.)
+TEST_F(Mirror, TwoGamesInTheMirror) {
+  playTwoGames(game(), otherSide());
+  EXPECT_EQ(listFolder(otherSide()), (Names{"Ana", "Bob", "WriteEasy.txt"}));
 }
 
 // Interrupt, termination and hang-up at the action menu end the game as

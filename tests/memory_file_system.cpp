@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <string_view>
 #include <utility>
@@ -115,16 +116,18 @@ class MemorySavedFile final : public SavedFile {
   MemorySavedFile(MemoryFileSystem& files, const std::filesystem::path& target,
                   std::shared_ptr<MemoryFileSystem::Inode> inode)
       : files_(files), key_(files.key(target)), inode_(std::move(inode)) {
-    ++files_.openFiles_;
+    files_.hold(*inode_);
   }
-  ~MemorySavedFile() override { --files_.openFiles_; }
+  ~MemorySavedFile() override { files_.letGo(key_, *inode_); }
   MemorySavedFile(const MemorySavedFile&) = delete;
   MemorySavedFile& operator=(const MemorySavedFile&) = delete;
 
+  // A FUSE mirror gives whatever stands under the name the number it gives
+  // the name.
   Status standsUnder(bool& same) override {
     const auto found = files_.entries_.find(key_);
     if (found == files_.entries_.end()) return noSuchFile();
-    same = found->second.inode == inode_;
+    same = files_.mount_ == Mount::kFuse || found->second.inode == inode_;
     return Status();
   }
 
@@ -149,41 +152,53 @@ class MemoryTemporaryFile final : public TemporaryFile {
         files_(files),
         key_(files.key(path)),
         inode_(std::move(inode)) {
-    ++files_.openFiles_;
-    inode_->open = true;
+    files_.hold(*inode_);
   }
 
-  // Discards a file that neither a commit nor a discard ended.
+  // Discards a file that neither a commit nor a discard ended, and lets go
+  // of a committed one that was not kept.
   ~MemoryTemporaryFile() override {
-    if (stage_ == kOpen || stage_ == kClosed) (void)discard();
+    if (stage_ == kOpen) (void)discard();
+    close();
   }
 
   Status write(std::string_view data, std::size_t& written) override {
-    if (stage_ != kOpen) return badHandle();
+    if (stage_ != kOpen || !open_) return badHandle();
     reserveFor(inode_->bytes, data.size());
     inode_->bytes.append(data);
     written = data.size();
     return Status();
   }
 
-  Status sync() override { return stage_ == kOpen ? Status() : badHandle(); }
+  Status sync() override {
+    return stage_ == kOpen && open_ ? Status() : badHandle();
+  }
 
-  // Both platforms rename the file while still holding it.
-  Status commit() override {
-    if (stage_ != kOpen) return badHandle();
+  bool identifiesFiles() override {
+    return !files_.windowsNames_ && files_.mount_ == Mount::kLocal;
+  }
+
+  // POSIX closes the file first unless it is to be kept; Windows renames it
+  // while still holding it, and keeps nothing.
+  Status commit(bool keepOpen) override {
+    if (stage_ != kOpen || !open_) return badHandle();
+    const bool windows = files_.windowsNames_;
+    if (!windows && !keepOpen) close();
     if (Status renamed = files_.rename(key_, target()); !renamed.ok()) {
       return renamed;
     }
-    close();
+    key_ = files_.key(target());
+    if (windows) close();
     stage_ = kCommitted;
     return Status();
   }
 
-  // Held on as POSIX holds it; Windows keeps nothing.
+  // The hold passes to the saved file.
   std::unique_ptr<SavedFile> keep() override {
-    if (stage_ != kCommitted || kept_ || files_.windowsNames()) return nullptr;
-    kept_ = true;
-    return std::make_unique<MemorySavedFile>(files_, target(), inode_);
+    if (stage_ != kCommitted || !open_) return nullptr;
+    auto kept = std::make_unique<MemorySavedFile>(files_, target(), inode_);
+    close();
+    return kept;
   }
 
   Status discard() override {
@@ -200,15 +215,14 @@ class MemoryTemporaryFile final : public TemporaryFile {
   }
 
  private:
-  enum Stage { kOpen, kClosed, kCommitted, kDiscarded, kRemoved };
+  enum Stage { kOpen, kCommitted, kDiscarded, kRemoved };
 
   static Status badHandle() {
     return Status(Failure::kOther, "Bad file descriptor");
   }
   void close() {
-    if (stage_ != kOpen) return;
-    stage_ = kClosed;
-    --files_.openFiles_;
+    if (!open_) return;
+    open_ = false;
     files_.letGo(key_, *inode_);
   }
 
@@ -216,11 +230,14 @@ class MemoryTemporaryFile final : public TemporaryFile {
   std::string key_;  // its name as the folder keys it
   std::shared_ptr<MemoryFileSystem::Inode> inode_;
   Stage stage_ = kOpen;
-  bool kept_ = false;
+  bool open_ = true;
 };
 
-MemoryFileSystem::MemoryFileSystem(std::string lineBreak, bool windowsNames)
-    : lineBreak_(std::move(lineBreak)), windowsNames_(windowsNames) {}
+MemoryFileSystem::MemoryFileSystem(std::string lineBreak, bool windowsNames,
+                                   Mount mount)
+    : lineBreak_(std::move(lineBreak)),
+      windowsNames_(windowsNames),
+      mount_(windowsNames ? Mount::kLocal : mount) {}
 
 // Names are kept as UTF-8, whatever the platform's narrow strings are.
 std::string MemoryFileSystem::key(const std::filesystem::path& path) const {
@@ -275,18 +292,44 @@ void MemoryFileSystem::plant(const std::filesystem::path& path, Planted what) {
 void MemoryFileSystem::takeAway(const std::filesystem::path& path) {
   const auto found = entries_.find(key(path));
   if (found == entries_.end()) return;
-  if (windowsNames_ && found->second.inode->open) {
+  if (windowsNames_ && found->second.inode->holders > 0) {
     found->second.inode->pending = true;
   } else {
-    entries_.erase(found);
+    unlinkEntry(found);
   }
 }
 
+void MemoryFileSystem::unlinkEntry(
+    std::map<std::string, Entry>::iterator found) {
+  Inode& inode = *found->second.inode;
+  if (mount_ != Mount::kLocal && inode.holders > 0 && inode.hidden.empty()) {
+    char number[17];
+    std::snprintf(number, sizeof number, "%016x", ++hiddenNames_);
+    inode.hidden = (mount_ == Mount::kFuse ? ".fuse_hidden" : ".nfs") +
+                   std::string(number);
+    Entry aside = std::move(found->second);
+    aside.name = spelling(inode.hidden);
+    entries_.erase(found);
+    entries_.emplace(keyOf(inode.hidden), std::move(aside));
+    return;
+  }
+  entries_.erase(found);
+}
+
+void MemoryFileSystem::hold(Inode& inode) {
+  ++inode.holders;
+  ++openFiles_;
+}
+
 void MemoryFileSystem::letGo(const std::string& key, Inode& inode) {
-  inode.open = false;
-  if (!inode.pending) return;
-  const auto found = entries_.find(key);
-  if (found != entries_.end() && found->second.inode.get() == &inode) {
+  --inode.holders;
+  --openFiles_;
+  if (inode.holders > 0) return;
+  // Marked or moved aside while held: it goes now.
+  const auto found =
+      entries_.find(inode.hidden.empty() ? key : keyOf(inode.hidden));
+  const bool goes = inode.pending || !inode.hidden.empty();
+  if (goes && found != entries_.end() && found->second.inode.get() == &inode) {
     entries_.erase(found);
   }
 }
@@ -380,6 +423,8 @@ Status MemoryFileSystem::rename(const std::string& from,
       target->second.inode->readOnly) {
     return Status(Failure::kDenied, "Access is denied");
   }
+  // What it replaces goes as a removal would take it.
+  if (target != entries_.end() && target != source) unlinkEntry(target);
   Entry entry = std::move(source->second);
   entry.name = spelling(std::move(name));
   entries_.erase(source);
@@ -397,7 +442,7 @@ Status MemoryFileSystem::remove(const std::string& key) {
   if (!refusedRemovals_.empty()) {
     return Status(Failure::kDenied, refusedRemovals_);
   }
-  entries_.erase(found);
+  unlinkEntry(found);
   return Status();
 }
 

@@ -114,7 +114,8 @@ TEST(Play, WhatAFailingSaveShows) {
        "directory.\n" +
            kAgain,
        true, kExitPlayed},
-      // As under a umask of 0477: read through the file the last save kept.
+      // As under a umask of 0477: read through the file the last save kept,
+      // as its name refuses the read.
       {"new files unreadable to their owner",
        [](FaultFileSystem&, MemoryFileSystem& memory) {
          memory.makeNewFilesUnreadable();
@@ -130,14 +131,12 @@ TEST(Play, WhatAFailingSaveShows) {
       {"another game replaces the step file as the game ends",
        [](FaultFileSystem& files, MemoryFileSystem& memory) {
          files.beforeEachCall([&](Call call) {
-           if (call == Call::kLookUp) {
-             memory.plantFile("WriteEasy.txt", "Bob");
-           }
+           if (call == Call::kRead) memory.plantFile("WriteEasy.txt", "Bob");
          });
        },
        kRedraws,
-       "WriteEasy.txt nu mai contine ultima tabla aratata: a fost inlocuit "
-       "de altcineva.\n",
+       "WriteEasy.txt nu mai contine ultima tabla aratata: a fost schimbat "
+       "sau inlocuit de altcineva.\n",
        false, kExitNotSaved},
       {"a temporary file that can't be removed",
        [](FaultFileSystem& files, MemoryFileSystem& memory) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/test_helpers.hpp"
@@ -169,15 +170,19 @@ TEST(StepFile, LeavesAtMostOneTemporaryFile) {
 }
 
 // Whether the file holds the last text, and what is told when it does not:
-// only bytes read at the end vouch for it. Under POSIX rules the file the
-// last save made is kept open, and tells whether it still stands under the
-// name, and what it holds, whatever its mode; under Windows' rules nothing is
-// kept, and the file under the name is read. A failed save told already is
-// not told twice.
+// only bytes read at the end vouch for it, read by its name. Where the name
+// refuses the read (a umask that takes the owner's read bit) the file the
+// last save kept open vouches, if the name still leads to it; it is kept
+// only on a local file system, not on FUSE, whose numbers name names, nor on
+// NFS. Without a file kept, the game can't tell its own file changed from
+// another put in its place. A failed save told already is not told twice.
+// Nothing is held open but the one kept file, and nothing is left aside
+// under a hidden name.
 TEST(StepFile, HoldsLastTextOrSaysWhyNot) {
   const std::string behind =
       "WriteEasy.txt nu mai contine ultima tabla aratata: a fost ";
   const std::string unread = "WriteEasy.txt nu a putut fi citit inapoi: ";
+  const std::string denied = unread + "Permission denied.\n";
   const std::string held =
       "The process cannot access the file because it is being used by "
       "another process";
@@ -189,24 +194,36 @@ TEST(StepFile, HoldsLastTextOrSaysWhyNot) {
     std::string told;
   };
   const Outcome kept{true, ""};
+  const Outcome either{false, behind + "schimbat sau inlocuit de altcineva.\n"};
+  // Where the outcome can differ from POSIX rules on a local disk with new
+  // files readable: under a umask of 0477 there; on Windows; on FUSE and NFS
+  // under that umask, which keep nothing.
+  enum class Column { kUmask, kWindows, kMounted };
+  using Otherwise = std::vector<std::pair<Column, Outcome>>;
   const struct {
     const char* name;
     std::function<void(FaultFileSystem&, MemoryFileSystem&)> arrange;
     std::vector<const char*> texts;  // saved in turn
     std::function<void(FaultFileSystem&, MemoryFileSystem&)> atTheEnd;
     Outcome posix;
-    std::optional<Outcome> windows = std::nullopt;  // where it differs
+    Otherwise otherwise = {};
   } cases[] = {
       {"nothing shown", {}, {}, {}, kept},
-      {"the file as saved", {}, {"1", "2"}, {}, kept},
-      {"new files unreadable to their owner",
-       [](FaultFileSystem&, MemoryFileSystem& memory) {
-         memory.makeNewFilesUnreadable();
-       },
+      {"the file as saved",
+       {},
        {"1", "2"},
        {},
        kept,
-       Outcome{false, unread + "Access is denied.\n"}},
+       {{Column::kMounted, {false, denied}}}},
+      {"made unreadable to its owner by another program",
+       {},
+       {"1", "2"},
+       [](FaultFileSystem&, MemoryFileSystem& memory) {
+         memory.makeUnreadable("WriteEasy.txt");
+       },
+       {false, denied},
+       {{Column::kUmask, kept},
+        {Column::kWindows, {false, unread + "Access is denied.\n"}}}},
       {"held by another program throughout",
        {},
        {"1", "2"},
@@ -219,6 +236,24 @@ TEST(StepFile, HoldsLastTextOrSaysWhyNot) {
          memory.plantFile("WriteEasy.txt", "2");
        },
        kept},
+      // Another file stands there: what it holds can't be read.
+      {"a copy put in its place, unreadable",
+       {},
+       {"1", "2"},
+       [](FaultFileSystem&, MemoryFileSystem& memory) {
+         memory.plant("WriteEasy.txt", {MemoryFileSystem::Kind::kFile, "2",
+                                        false, /*unreadable=*/true});
+       },
+       {false, denied},
+       {{Column::kWindows, {false, unread + "Access is denied.\n"}}}},
+      {"a copy put in its place, held",
+       {},
+       {"1", "2"},
+       [&](FaultFileSystem& files, MemoryFileSystem& memory) {
+         memory.plantFile("WriteEasy.txt", "2");
+         deny(files);
+       },
+       {false, unread + held + ".\n"}},
       {"removed by another program",
        {},
        {"1", "2"},
@@ -232,8 +267,8 @@ TEST(StepFile, HoldsLastTextOrSaysWhyNot) {
        [](FaultFileSystem&, MemoryFileSystem& memory) {
          memory.plantFile("WriteEasy.txt", "3");
        },
-       {false, behind + "inlocuit de altcineva.\n"},
-       Outcome{false, behind + "schimbat sau inlocuit de altcineva.\n"}},
+       either,
+       {{Column::kUmask, {false, behind + "inlocuit de altcineva.\n"}}}},
       {"replaced by a folder",
        {},
        {"1", "2"},
@@ -249,32 +284,24 @@ TEST(StepFile, HoldsLastTextOrSaysWhyNot) {
          memory.plant("WriteEasy.txt", {MemoryFileSystem::Kind::kLink});
        },
        {false, behind + "inlocuit de altcineva.\n"}},
-      // Another file stands there, whatever it holds.
-      {"a copy put in its place, held",
-       {},
-       {"1", "2"},
-       [&](FaultFileSystem& files, MemoryFileSystem& memory) {
-         memory.plantFile("WriteEasy.txt", "2");
-         deny(files);
-       },
-       {false, behind + "inlocuit de altcineva.\n"},
-       Outcome{false, unread + held + ".\n"}},
       {"changed in place",
        {},
        {"1", "2"},
        [](FaultFileSystem&, MemoryFileSystem& memory) {
          memory.changeInPlace("WriteEasy.txt", "3");
        },
-       {false, behind + "schimbat de altcineva.\n"},
-       Outcome{false, behind + "schimbat sau inlocuit de altcineva.\n"}},
+       either,
+       {{Column::kUmask, {false, behind + "schimbat de altcineva.\n"}},
+        {Column::kMounted, {false, denied}}}},
       {"grown in place",
        {},
        {"1", "2"},
        [](FaultFileSystem&, MemoryFileSystem& memory) {
          memory.changeInPlace("WriteEasy.txt", "23");
        },
-       {false, behind + "schimbat de altcineva.\n"},
-       Outcome{false, behind + "schimbat sau inlocuit de altcineva.\n"}},
+       either,
+       {{Column::kUmask, {false, behind + "schimbat de altcineva.\n"}},
+        {Column::kMounted, {false, denied}}}},
       // As a sync client that shares nothing may do, on Windows.
       {"changed in place, held",
        {},
@@ -291,6 +318,7 @@ TEST(StepFile, HoldsLastTextOrSaysWhyNot) {
          files.failFrom(Call::kRead, 1, Failure::kOther, "Input/output error");
        },
        {false, unread + "Input/output error.\n"}},
+      // Looked up only where the kept file is to vouch.
       {"the name can't be looked up",
        {},
        {"1", "2"},
@@ -298,8 +326,19 @@ TEST(StepFile, HoldsLastTextOrSaysWhyNot) {
          files.failFrom(Call::kLookUp, 1, Failure::kOther,
                         "Input/output error");
        },
-       {false, unread + "Input/output error.\n"},
-       kept},
+       kept,
+       {{Column::kUmask, {false, unread + "Input/output error.\n"}},
+        {Column::kMounted, {false, denied}}}},
+      // The kept file, the one too many, is let go and the save tried again.
+      {"no descriptor left for a save",
+       [](FaultFileSystem& files, MemoryFileSystem&) {
+         files.fail(Call::kCreate, 2, 2, Failure::kNoDescriptors,
+                    "Too many open files");
+       },
+       {"1", "2"},
+       {},
+       {false, testing::saveFailedLine("Too many open files")},
+       {{Column::kUmask, kept}}},
       {"the last save failed",
        [](FaultFileSystem& files, MemoryFileSystem&) {
          files.fail(Call::kCommit, 2, 2);
@@ -307,13 +346,16 @@ TEST(StepFile, HoldsLastTextOrSaysWhyNot) {
        {"1", "2"},
        {},
        {false, kFailed}},
+      // The kept file was let go before the commit that failed.
       {"the last save failed, of the text the file holds",
        [](FaultFileSystem& files, MemoryFileSystem&) {
          files.fail(Call::kCommit, 2, 2);
        },
        {"1", "1"},
        {},
-       {true, kFailed}},
+       {true, kFailed},
+       {{Column::kUmask, {false, kFailed + denied}},
+        {Column::kMounted, {false, kFailed + denied}}}},
       {"every save failed",
        [](FaultFileSystem& files, MemoryFileSystem&) {
          files.failFrom(Call::kCommit, 1);
@@ -322,22 +364,41 @@ TEST(StepFile, HoldsLastTextOrSaysWhyNot) {
        {},
        {false, kFailed}},
   };
-  for (const bool windowsRules : {false, true}) {
+  const struct {
+    const char* name;
+    bool windows;
+    Mount mount;
+    bool unreadable;  // new files, under the umask
+    std::optional<Column> column;
+  } columns[] = {
+      {"POSIX", false, Mount::kLocal, false, std::nullopt},
+      {"POSIX, umask 0477", false, Mount::kLocal, true, Column::kUmask},
+      {"Windows", true, Mount::kLocal, false, Column::kWindows},
+      {"FUSE, umask 0477", false, Mount::kFuse, true, Column::kMounted},
+      {"NFS, umask 0477", false, Mount::kNfs, true, Column::kMounted},
+  };
+  for (const auto& column : columns) {
     for (const auto& c : cases) {
-      SCOPED_TRACE(
-          std::string(windowsRules ? "Windows rules: " : "POSIX rules: ") +
-          c.name);
-      MemoryFileSystem memory(windowsRules ? "\r\n" : "\n", windowsRules);
+      SCOPED_TRACE(std::string(column.name) + ": " + c.name);
+      MemoryFileSystem memory(column.windows ? "\r\n" : "\n", column.windows,
+                              column.mount);
+      if (column.unreadable) memory.makeNewFilesUnreadable();
       FaultFileSystem files(memory);
       if (c.arrange) c.arrange(files, memory);
       std::ostringstream errors;
       StepFile stepFile(files, errors);
       for (const char* text : c.texts) (void)stepFile.replace(text);
       if (c.atTheEnd) c.atTheEnd(files, memory);
-      const Outcome& expected =
-          windowsRules && c.windows ? *c.windows : c.posix;
-      EXPECT_EQ(stepFile.holdsLastText(), expected.holds);
-      EXPECT_EQ(errors.str(), expected.told);
+      const Outcome* expected = &c.posix;
+      for (const auto& [where, outcome] : c.otherwise) {
+        if (where == column.column) expected = &outcome;
+      }
+      EXPECT_EQ(stepFile.holdsLastText(), expected->holds);
+      EXPECT_EQ(errors.str(), expected->told);
+      EXPECT_LE(memory.openFiles(), column.column == Column::kUmask ? 1u : 0u);
+      for (const std::string& name : memory.names()) {
+        EXPECT_EQ(name.rfind("WriteEasy.txt", 0), 0u) << name;
+      }
     }
   }
 }

@@ -56,6 +56,7 @@ TEST(Streams, UnusableStreamsEndTheGame) {
       {"output to a full device",
        [] { replaceStream(STDOUT_FILENO, "/dev/full", O_WRONLY); }, "",
        kExitOutputFailed},
+      {"closed output", [] { close(STDOUT_FILENO); }, "", kExitOutputFailed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -67,6 +68,58 @@ TEST(Streams, UnusableStreamsEndTheGame) {
     EXPECT_EQ(game.signal(), 0);
     EXPECT_FALSE(game.dumpedCore());
     EXPECT_EQ(listFolder(folder.path()), Names{});
+  }
+}
+
+// A game started with standard error closed (2>&-, as a script that
+// silences errors, or a service manager, may start it) writes none of its
+// lines into a file: its step file holds the board whole, and a redraw whose
+// save failed ends with 0, as where the line goes nowhere. The file a save
+// keeps (under a umask that takes the owner's read bit) is never descriptor
+// 2, also where the null device can't be opened to hold that number.
+TEST(Streams, ClosedStandardError) {
+  const struct {
+    const char* name;
+    mode_t mask;
+    bool nullRefused;  // the game's open of /dev/null refused, by strace
+  } cases[] = {
+      {"umask 022", 022, false},
+      {"umask 0477", 0477, false},
+      {"umask 0477, the null device refused", 0477, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir folder;
+    const auto inChild = [&c] {
+      asAUsersGame(c.mask)();
+      if (c.nullRefused) untracedLeaks();
+      close(STDERR_FILENO);
+    };
+    GameProcess process(folder.path(),
+                        c.nullRefused
+                            ? tracedGame("-P /dev/null -e trace=open,openat "
+                                         "-e inject=open,openat:error=EACCES")
+                            : gameCommand(),
+                        inChild);
+    Player player(process, folder.path() / "WriteEasy.txt",
+                  /*stepFileWorks=*/false);
+    ASSERT_NO_THROW({
+      player.signIn("Ana");
+      player.chooseLevel(1);
+    });
+    // The redraw's save is refused, and the game tells it to no one.
+    fs::permissions(folder.path(),
+                    fs::perms::owner_read | fs::perms::owner_exec);
+    ASSERT_NO_THROW({
+      player.send("3\n");
+      player.expect(shown(player.board) + std::string(texts::kActions));
+    });
+    fs::permissions(folder.path(), fs::perms::owner_all);
+    process.closeInput();
+    EXPECT_EQ(process.wait(), kExitPlayed);
+    EXPECT_EQ(process.errors(), "");
+    EXPECT_EQ(readFile(folder.path() / "WriteEasy.txt"), saved(player.board));
+    EXPECT_EQ(listFolder(folder.path()), (Names{"Ana", "WriteEasy.txt"}));
   }
 }
 

@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/file_system.hpp"
+#include "tests/test_folder.hpp"
 #include "tests/test_helpers.hpp"
 
 namespace sudoku {
@@ -155,28 +155,22 @@ TEST(FileSystem, ADiscardWaitsForAnotherProgramToLetTheNameGo) {
   EXPECT_EQ(listFolder(folder.path()), Names{});
 }
 
-// Whether the tests run under Wine, which shows some Windows behaviours
-// otherwise.
-bool underWine() {
-  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  return ntdll != nullptr &&
-         GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 // What waiting does not clear fails the save at once, without the retry
 // that a scanner's hold gets, and with the system's words.
 TEST(FileSystem, SaveFailsAtOnceOnWhatWillNotClear) {
   const struct {
     const char* name;
     std::function<void(const fs::path&)> arrange;
+    bool readOnly;
   } cases[] = {
       {"a read-only step file",
        [](const fs::path& target) {
          std::ofstream(target) << "vechi";
          SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY);
-       }},
+       },
+       true},
       {"a folder under the step file's name",
-       [](const fs::path& target) { fs::create_directory(target); }},
+       [](const fs::path& target) { fs::create_directory(target); }, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,9 +182,9 @@ TEST(FileSystem, SaveFailsAtOnceOnWhatWillNotClear) {
     const Status status = replaceFile(realFileSystem(), target, "nou").status;
     const ULONGLONG took = GetTickCount64() - started;
     SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (status.ok() && underWine()) {
-      std::cout << "Wine replaces a read-only file: " << c.name
-                << " is not shown here\n";
+    // Wine 8 replaces a read-only file, where Windows and Wine 10 refuse.
+    if (c.readOnly && testing::wineVersion() == 8) {
+      EXPECT_TRUE(status.ok()) << status.reason();
       continue;
     }
     EXPECT_FALSE(status.ok());

@@ -1,26 +1,55 @@
 #include "tests/test_folder.hpp"
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
-
-#include "tests/memory_file_system.hpp"
 
 namespace sudoku::testing {
 namespace {
 
 class MemoryFolder final : public TestFolder {
  public:
-  explicit MemoryFolder(bool windowsRules)
-      : files_(windowsRules ? "\r\n" : "\n", windowsRules) {}
+  MemoryFolder(bool windowsRules, Mount mount)
+      : files_(windowsRules ? "\r\n" : "\n", windowsRules, mount) {}
 
   std::string name() const override {
-    return files_.windowsNames() ? "memory, Windows rules"
-                                 : "memory, POSIX rules";
+    if (files_.windowsNames()) return "memory, Windows rules";
+    switch (files_.mount()) {
+      case Mount::kFuse:
+        return "memory, FUSE rules";
+      case Mount::kNfs:
+        return "memory, NFS rules";
+      case Mount::kLocal:
+        break;
+    }
+    return "memory, POSIX rules";
   }
   FileSystem& files() override { return files_; }
   bool windowsRules() const override { return files_.windowsNames(); }
+  Mount mount() const override { return files_.mount(); }
+
+  std::optional<std::string> cannot(Need need) const override {
+    switch (need) {
+      case Need::kHolder:
+        return "no other program holds a file in memory";
+      case Need::kFifo:
+        if (windowsRules()) return "Windows has no FIFOs";
+        break;
+      case Need::kBytePaths:
+        if (!windowsRules() &&
+            std::is_same_v<std::filesystem::path::value_type, wchar_t>) {
+          return "this build's paths are UTF-16, not bytes";
+        }
+        break;
+      default:
+        break;
+    }
+    return std::nullopt;
+  }
   std::filesystem::path path(const std::string& name) const override {
     return std::filesystem::u8path(name);
   }
@@ -70,6 +99,8 @@ class MemoryFolder final : public TestFolder {
   void makeUnreadable(const std::string& name) override {
     files_.makeUnreadable(path(name));
   }
+  void makeNewFilesUnreadable() override { files_.makeNewFilesUnreadable(); }
+  std::size_t openFiles() const override { return files_.openFiles(); }
 
   std::string look(const std::string& name) const override {
     using Kind = MemoryFileSystem::Kind;
@@ -104,8 +135,8 @@ class MemoryFolder final : public TestFolder {
 
 }  // namespace
 
-std::unique_ptr<TestFolder> memoryFolder(bool windowsRules) {
-  return std::make_unique<MemoryFolder>(windowsRules);
+std::unique_ptr<TestFolder> memoryFolder(bool windowsRules, Mount mount) {
+  return std::make_unique<MemoryFolder>(windowsRules, mount);
 }
 
 }  // namespace sudoku::testing

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/file_system.hpp"
+#include "tests/memory_file_system.hpp"
 
 namespace sudoku::testing {
 
@@ -27,6 +30,18 @@ struct NotHere {
   std::string why;
 };
 
+// What a test may need of a folder beyond files and folders, which not every
+// folder can set up.
+enum class Need {
+  kFifo,
+  kLink,
+  kUnreadableFile,   // a file its owner may not read, also a new one
+  kRefusedRemovals,  // a folder that refuses removals
+  kHolder,           // another program that holds a file, sharing nothing
+  kBytePaths,        // names that are bytes, not UTF-16
+  kOpenFileCount,    // a count of the files this process holds open
+};
+
 // A folder of one file system, in memory or real, with what a test does
 // there beside the game's calls: plant what another program might, look at
 // what stands there, and change the folder's own rules.
@@ -39,8 +54,15 @@ class TestFolder {
   virtual FileSystem& files() = 0;
   // Whether names and replaces follow Windows' rules.
   virtual bool windowsRules() const = 0;
-  // Whether this is the Windows file system as Wine gives it.
-  virtual bool underWine() const { return false; }
+  // The major version of the Wine that gives this Windows file system, or 0
+  // where it is not Wine's.
+  virtual int wineVersion() const { return 0; }
+  // The kind of POSIX file system it is.
+  virtual Mount mount() const { return Mount::kLocal; }
+  // Why `need` can't be set up here, or nothing if it can: asked as the test
+  // runs, so that a test built as root and run as a user leaves out what
+  // the user can't do, and says why.
+  virtual std::optional<std::string> cannot(Need need) const = 0;
 
   // The path the file system is given for `name` in the folder.
   virtual std::filesystem::path path(const std::string& name) const = 0;
@@ -58,6 +80,12 @@ class TestFolder {
                              const std::string& contents, bool keepTime) = 0;
   // Takes the owner's read permission away from the file under `name`.
   virtual void makeUnreadable(const std::string& name) = 0;
+  // Makes the files made from now on unreadable to their owner, as a umask
+  // of 0477 does, until the folder goes.
+  virtual void makeNewFilesUnreadable() = 0;
+  // How many more files this process holds open than when the folder was
+  // made.
+  virtual std::size_t openFiles() const = 0;
   // What stands under `name`: "missing", "folder", "link", "fifo", or
   // "file " and its bytes.
   virtual std::string look(const std::string& name) const = 0;
@@ -78,8 +106,14 @@ class TestFolder {
   virtual void asOwner(const std::function<void()>& act) { act(); }
 };
 
-// A folder of a new MemoryFileSystem, with POSIX or Windows rules.
-std::unique_ptr<TestFolder> memoryFolder(bool windowsRules);
+// The major version of the Wine the Windows tests run under, or 0 where
+// they run on Windows itself. (Windows builds only.)
+int wineVersion();
+
+// A folder of a new MemoryFileSystem, with Windows rules, or POSIX rules of
+// the kind `mount`.
+std::unique_ptr<TestFolder> memoryFolder(bool windowsRules,
+                                         Mount mount = Mount::kLocal);
 // A new temporary folder of the real file system, removed at the end.
 std::unique_ptr<TestFolder> realFolder();
 

@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,14 +30,53 @@ namespace fs = std::filesystem;
 constexpr unsigned kOverFiles =
     (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
 
+// Why a folder can't be made append-only here, or nothing if it can: tried
+// once, on a folder of its own.
+std::optional<std::string> appendOnlyRefused() {
+  static const std::optional<std::string> why =
+      []() -> std::optional<std::string> {
+    if (geteuid() != 0) return "an append-only folder (chattr +a) needs root";
+    ScopedTempDir probe;
+    if (!setFolderFlag(probe.path(), FS_APPEND_FL, true)) {
+      return std::string(
+                 "chattr +a is refused in the temporary folder here: ") +
+             std::strerror(errno);
+    }
+    setFolderFlag(probe.path(), FS_APPEND_FL, false);
+    return std::nullopt;
+  }();
+  return why;
+}
+
+// The files this process holds open, and the listing's own.
+std::size_t descriptors() {
+  const fs::directory_iterator open("/proc/self/fd");
+  return static_cast<std::size_t>(
+      std::distance(fs::begin(open), fs::end(open)));
+}
+
 class RealFolder final : public TestFolder {
  public:
   RealFolder() { std::ofstream(outside_.path() / "file") << "al altcuiva"; }
-  ~RealFolder() override { setFolderFlag(folder_.path(), FS_APPEND_FL, false); }
+  ~RealFolder() override {
+    setFolderFlag(folder_.path(), FS_APPEND_FL, false);
+    if (mask_) umask(*mask_);
+  }
 
   std::string name() const override { return "the real file system"; }
   FileSystem& files() override { return realFileSystem(); }
   bool windowsRules() const override { return false; }
+
+  std::optional<std::string> cannot(Need need) const override {
+    switch (need) {
+      case Need::kHolder:
+        return "POSIX programs do not hold files against others";
+      case Need::kRefusedRemovals:
+        return appendOnlyRefused();
+      default:
+        return std::nullopt;
+    }
+  }
   fs::path path(const std::string& name) const override {
     return folder_.path() / name;
   }
@@ -79,6 +121,17 @@ class RealFolder final : public TestFolder {
 
   void makeUnreadable(const std::string& name) override {
     chmod(path(name).c_str(), 0200);
+  }
+
+  // The umask is the process's: put back when the folder goes.
+  void makeNewFilesUnreadable() override {
+    const mode_t before = umask(0477);
+    if (!mask_) mask_ = before;
+  }
+
+  std::size_t openFiles() const override {
+    const std::size_t now = descriptors();
+    return now > open_ ? now - open_ : 0;
   }
 
   std::string look(const std::string& name) const override {
@@ -144,6 +197,8 @@ class RealFolder final : public TestFolder {
  private:
   ScopedTempDir folder_;
   ScopedTempDir outside_;
+  std::size_t open_ = descriptors();
+  std::optional<mode_t> mask_;
 };
 
 }  // namespace

@@ -1,8 +1,12 @@
 #include <windows.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,10 +19,55 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool underWineNow() {
-  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  return ntdll != nullptr &&
-         GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}  // namespace
+
+int wineVersion() {
+  static const int version = [] {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    if (ntdll == nullptr) return 0;
+    using Version = const char* (*)();
+    const auto get = reinterpret_cast<Version>(reinterpret_cast<void (*)()>(
+        GetProcAddress(ntdll, "wine_get_version")));
+    return get == nullptr ? 0 : std::max(1, std::atoi(get()));
+  }();
+  return version;
+}
+
+namespace {
+
+// Whether a symbolic link can be made here: Windows asks a privilege, and
+// Wine says it made one and makes none. Tried once, in a folder of its own.
+bool linksMade() {
+  static const bool made = [] {
+    ScopedTempDir probe;
+    const fs::path link = probe.path() / "link";
+    std::ofstream(probe.path() / "file") << "";
+    return CreateSymbolicLinkW(link.c_str(), (probe.path() / "file").c_str(),
+                               0) &&
+           GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+  }();
+  return made;
+}
+
+// The handles this process holds, or nothing where the system can't count
+// them.
+std::optional<std::size_t> handles() {
+  DWORD count = 0;
+  if (!GetProcessHandleCount(GetCurrentProcess(), &count)) return std::nullopt;
+  return count;
+}
+
+// Whether the count of handles follows a handle opened and closed: tried
+// once.
+bool handlesCounted() {
+  static const bool counted = [] {
+    const auto before = handles();
+    const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const auto during = handles();
+    CloseHandle(event);
+    return before && during && *during == *before + 1;
+  }();
+  return counted;
 }
 
 class RealFolder final : public TestFolder {
@@ -35,7 +84,30 @@ class RealFolder final : public TestFolder {
   std::string name() const override { return "the real file system"; }
   FileSystem& files() override { return realFileSystem(); }
   bool windowsRules() const override { return true; }
-  bool underWine() const override { return underWineNow(); }
+  int wineVersion() const override { return testing::wineVersion(); }
+
+  std::optional<std::string> cannot(Need need) const override {
+    switch (need) {
+      case Need::kFifo:
+        return "Windows has no FIFOs";
+      case Need::kLink:
+        if (!linksMade()) {
+          return "a symbolic link takes a privilege on Windows, and Wine "
+                 "makes none";
+        }
+        break;
+      case Need::kUnreadableFile:
+        return "a file its owner may not read takes an ACL";
+      case Need::kRefusedRemovals:
+        return "a folder that refuses removals takes an ACL";
+      case Need::kOpenFileCount:
+        if (!handlesCounted()) return "this system does not count handles";
+        break;
+      default:
+        break;
+    }
+    return std::nullopt;
+  }
   fs::path path(const std::string& name) const override {
     return folder_.path() / fs::u8path(name);
   }
@@ -100,6 +172,14 @@ class RealFolder final : public TestFolder {
   void makeUnreadable(const std::string&) override {
     throw NotHere{"a file its owner may not read needs an ACL"};
   }
+  void makeNewFilesUnreadable() override {
+    throw NotHere{"a file its owner may not read needs an ACL"};
+  }
+
+  std::size_t openFiles() const override {
+    const std::size_t now = handles().value_or(0);
+    return now > open_ ? now - open_ : 0;
+  }
 
   std::string look(const std::string& name) const override {
     const DWORD attributes = GetFileAttributesW(path(name).c_str());
@@ -138,6 +218,7 @@ class RealFolder final : public TestFolder {
   ScopedTempDir folder_;
   ScopedTempDir outside_;
   std::vector<std::thread> holders_;
+  std::size_t open_ = handles().value_or(0);
 };
 
 }  // namespace
