@@ -56,8 +56,6 @@ const char* nameOf(Need need) {
       return "another program's hold";
     case Need::kBytePaths:
       return "names that are bytes";
-    case Need::kOpenFileCount:
-      return "a count of open files";
   }
   return "";
 }
@@ -189,8 +187,8 @@ Status afterChange(TestFolder& folder, std::string& seen,
   return status;
 }
 
-// What this process holds open beyond what it held before the row: "none",
-// or how many.
+// How many files of the folder this process holds open: "none", or how
+// many.
 std::string held(const TestFolder& folder) {
   const std::size_t open = folder.openFiles();
   return open == 0 ? "none" : std::to_string(open);
@@ -473,9 +471,7 @@ TEST_P(FileSystemContract, TemporaryFile) {
                 ", open: " + held(folder);
          return status;
        },
-       {Failure::kNone, "not kept, open: none"},
-       {},
-       {Need::kOpenFileCount}},
+       {Failure::kNone, "not kept, open: none"}},
       {"committed to be kept",
        [](TestFolder& folder, std::string& seen) {
          std::unique_ptr<TemporaryFile> file;
@@ -490,8 +486,8 @@ TEST_P(FileSystemContract, TemporaryFile) {
          return status;
        },
        {Failure::kNone, "kept, open: 1, then none"},
-       {{Rules::kWindows, {Failure::kNone, "not kept, open: none, then none"}}},
-       {Need::kOpenFileCount}},
+       {{Rules::kWindows,
+         {Failure::kNone, "not kept, open: none, then none"}}}},
       {"committed to be kept, not taken",
        [](TestFolder& folder, std::string& seen) {
          std::unique_ptr<TemporaryFile> file;
@@ -501,9 +497,7 @@ TEST_P(FileSystemContract, TemporaryFile) {
          seen = "open: " + held(folder);
          return status;
        },
-       {Failure::kNone, "open: none"},
-       {},
-       {Need::kOpenFileCount}},
+       {Failure::kNone, "open: none"}},
       {"kept after a commit that failed",
        [](TestFolder& folder, std::string& seen) {
          folder.plant(kTarget, Thing::kFolder, "");
@@ -517,8 +511,7 @@ TEST_P(FileSystemContract, TemporaryFile) {
        },
        {Failure::kOther, "not kept, open: none; " + kTarget + "=folder"},
        {{Rules::kWindows,
-         {Failure::kDenied, "not kept, open: none; " + kTarget + "=folder"}}},
-       {Need::kOpenFileCount}},
+         {Failure::kDenied, "not kept, open: none; " + kTarget + "=folder"}}}},
       // Where a held file and the one under a name are the same exactly when
       // their numbers are.
       {"its file system identifies files",

@@ -39,7 +39,6 @@ enum class Need {
   kRefusedRemovals,  // a folder that refuses removals
   kHolder,           // another program that holds a file, sharing nothing
   kBytePaths,        // names that are bytes, not UTF-16
-  kOpenFileCount,    // a count of the files this process holds open
 };
 
 // A folder of one file system, in memory or real, with what a test does
@@ -83,8 +82,7 @@ class TestFolder {
   // Makes the files made from now on unreadable to their owner, as a umask
   // of 0477 does, until the folder goes.
   virtual void makeNewFilesUnreadable() = 0;
-  // How many more files this process holds open than when the folder was
-  // made.
+  // How many files of the folder this process holds open.
   virtual std::size_t openFiles() const = 0;
   // What stands under `name`: "missing", "folder", "link", "fifo", or
   // "file " and its bytes.

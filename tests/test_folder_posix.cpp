@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,11 +47,16 @@ std::optional<std::string> appendOnlyRefused() {
   return why;
 }
 
-// The files this process holds open, and the listing's own.
-std::size_t descriptors() {
-  const fs::directory_iterator open("/proc/self/fd");
-  return static_cast<std::size_t>(
-      std::distance(fs::begin(open), fs::end(open)));
+// How many of this process's descriptors lead into `folder`.
+std::size_t descriptorsIn(const fs::path& folder) {
+  const std::string prefix = folder.string() + "/";
+  std::size_t count = 0;
+  for (const auto& open : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const fs::path to = fs::read_symlink(open.path(), error);
+    if (!error && to.string().rfind(prefix, 0) == 0) ++count;
+  }
+  return count;
 }
 
 class RealFolder final : public TestFolder {
@@ -130,8 +134,7 @@ class RealFolder final : public TestFolder {
   }
 
   std::size_t openFiles() const override {
-    const std::size_t now = descriptors();
-    return now > open_ ? now - open_ : 0;
+    return descriptorsIn(folder_.path());
   }
 
   std::string look(const std::string& name) const override {
@@ -197,7 +200,6 @@ class RealFolder final : public TestFolder {
  private:
   ScopedTempDir folder_;
   ScopedTempDir outside_;
-  std::size_t open_ = descriptors();
   std::optional<mode_t> mask_;
 };
 

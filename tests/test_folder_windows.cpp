@@ -49,27 +49,6 @@ bool linksMade() {
   return made;
 }
 
-// The handles this process holds, or nothing where the system can't count
-// them.
-std::optional<std::size_t> handles() {
-  DWORD count = 0;
-  if (!GetProcessHandleCount(GetCurrentProcess(), &count)) return std::nullopt;
-  return count;
-}
-
-// Whether the count of handles follows a handle opened and closed: tried
-// once.
-bool handlesCounted() {
-  static const bool counted = [] {
-    const auto before = handles();
-    const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    const auto during = handles();
-    CloseHandle(event);
-    return before && during && *during == *before + 1;
-  }();
-  return counted;
-}
-
 class RealFolder final : public TestFolder {
  public:
   RealFolder() { std::ofstream(outside_.path() / "file") << "al altcuiva"; }
@@ -100,9 +79,6 @@ class RealFolder final : public TestFolder {
         return "a file its owner may not read takes an ACL";
       case Need::kRefusedRemovals:
         return "a folder that refuses removals takes an ACL";
-      case Need::kOpenFileCount:
-        if (!handlesCounted()) return "this system does not count handles";
-        break;
       default:
         break;
     }
@@ -176,9 +152,21 @@ class RealFolder final : public TestFolder {
     throw NotHere{"a file its owner may not read needs an ACL"};
   }
 
+  // A file some handle holds refuses one that shares nothing: in a test,
+  // the handle is this process's.
   std::size_t openFiles() const override {
-    const std::size_t now = handles().value_or(0);
-    return now > open_ ? now - open_ : 0;
+    std::size_t count = 0;
+    for (const auto& name : names()) {
+      const HANDLE file =
+          CreateFileW(path(name).c_str(), GENERIC_READ, 0, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+      } else if (GetLastError() == ERROR_SHARING_VIOLATION) {
+        ++count;
+      }
+    }
+    return count;
   }
 
   std::string look(const std::string& name) const override {
@@ -218,7 +206,6 @@ class RealFolder final : public TestFolder {
   ScopedTempDir folder_;
   ScopedTempDir outside_;
   std::vector<std::thread> holders_;
-  std::size_t open_ = handles().value_or(0);
 };
 
 }  // namespace
