@@ -64,8 +64,11 @@ bool StepFile::holdsLastText() {
   // When it was not, its save failed, and said so then: a false is not told
   // again.
   if (!saved_ || savedText_ != lastText_) return false;
-  // The kept file vouches only where its name refuses the read.
-  if (read.failure() == Failure::kDenied && savedFile_) {
+  // The kept file vouches only where its name refuses the read, or can't be
+  // opened for want of the descriptor that the kept file holds.
+  const bool refused = read.failure() == Failure::kDenied ||
+                       read.failure() == Failure::kNoDescriptors;
+  if (refused && savedFile_) {
     bool same = false;
     const Status looked = savedFile_->standsUnder(same);
     if (!looked.ok()) return tellUnread(looked);

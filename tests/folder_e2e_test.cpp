@@ -210,6 +210,44 @@ TEST_F(Folder, FileSizeLimitBelowOneBoard) {
   EXPECT_EQ(listFolder(game()), (Names{"Ana", "WriteEasy.txt"}));
 }
 
+// Under a limit of four descriptors, the standard streams' and one more,
+// every save works and the game ends with 0: a save holds one file at a
+// time, and where one is kept (a umask that takes the owner's read bit) the
+// next save lets it go for its own file, and the end reads through it. The
+// limit is set on the running game once it waits, as the sanitizers' own
+// first checks need descriptors, and their leak check is off: it needs more
+// at the end.
+TEST_F(Folder, FourDescriptors) {
+  for (const mode_t mask : {022, 0477}) {
+    SCOPED_TRACE(::testing::Message() << "umask " << std::oct << mask);
+    fs::remove_all(game());
+    fs::create_directory(game());
+    Game process(game(), [mask] {
+      asAUsersGame(mask)();
+      untracedLeaks();
+    });
+    Player player(process, stepFile(), /*stepFileWorks=*/mask == 022);
+    ASSERT_NO_THROW({
+      player.signIn("Ana");
+      player.chooseLevel(1);
+    });
+    ASSERT_TRUE(process.waitUntilBlockedIn("read"));
+    const rlimit four{4, 4};
+    ASSERT_EQ(prlimit(process.pid(), RLIMIT_NOFILE, &four, nullptr), 0);
+    const auto cell = emptyCells(player.board).front();
+    ASSERT_NO_THROW({
+      player.add(cell.first, cell.second,
+                 startingGrid()[cell.first][cell.second], "2");
+      player.send("3\n");
+      player.expect(shown(player.board) + std::string(texts::kActions));
+    });
+    process.closeInput();
+    EXPECT_EQ(process.wait(), kExitPlayed);
+    EXPECT_EQ(process.told(), "");
+    EXPECT_EQ(readFile(stepFile()), saved(player.board));
+  }
+}
+
 // A read-only folder: no player file and no save, the screen as ever, one
 // line on standard error, and the status that says the step file is behind.
 TEST_F(Folder, ReadOnlyFolder) {
