@@ -246,7 +246,13 @@ TEST(InjectedFaults, SavesAndTheReadBackSayWhatFailed) {
       "-e trace=rename,renameat,renameat2,unlink,unlinkat "
       "-e inject=rename,renameat,renameat2:error=EACCES";
   const std::string removal = " -e inject=unlink,unlinkat:error=EINTR:when=";
-  // Read through the file the last save kept open.
+  // The read-back's calls: by its name, and through its descriptor, which
+  // strace names by the whole path; under a umask of 0477, the look at the
+  // kept file's descriptor and the name's.
+  const std::string theEnd =
+      "-P WriteEasy.txt -P \"$(pwd -P)/WriteEasy.txt\" "
+      "-e trace=openat,fstat,newfstatat,pread64 "
+      "-e inject=openat,fstat,newfstatat,pread64:error=EINTR:when=1+2";
   const std::string readBack =
       "-P \"$(pwd -P)/WriteEasy.txt\" -e trace=pread64 "
       "-e inject=pread64:error=EINTR:when=";
@@ -260,6 +266,7 @@ TEST(InjectedFaults, SavesAndTheReadBackSayWhatFailed) {
     bool temporaryLeft;  // named on standard error
     int status;
     int signal;
+    mode_t mask = 022;  // the game's umask
   } cases[] = {
       // A real disk's EIO, or NFS telling of data lost at the sync: the save
       // fails before its rename.
@@ -296,9 +303,15 @@ TEST(InjectedFaults, SavesAndTheReadBackSayWhatFailed) {
        "fi sters: Interrupted system call. Tabla nu se mai salveaza pana la "
        "sfarsitul jocului.\n",
        true, false, true, kExitNotSaved, 0},
-      {"the read-back is interrupted once", readBack + "1", "", false, true,
-       false, kExitPlayed, 0},
-      {"every read-back is interrupted", readBack + "1+",
+      {"every call of the read-back is interrupted once", theEnd, "", false,
+       true, false, kExitPlayed, 0},
+      {"every call of the read-back is interrupted once, umask 0477", theEnd,
+       "", false, true, false, kExitPlayed, 0, 0477},
+      // The bound is 1,000 in a row, counted: one fewer gets through.
+      {"the read-back is interrupted 999 times in a row", readBack + "1..999",
+       "", false, true, false, kExitPlayed, 0},
+      {"the read-back is interrupted 1,000 times in a row",
+       readBack + "1..1000",
        "WriteEasy.txt nu a putut fi citit inapoi: Interrupted system call.\n",
        false, true, false, kExitNotSaved, 0},
   };
@@ -306,7 +319,10 @@ TEST(InjectedFaults, SavesAndTheReadBackSayWhatFailed) {
     SCOPED_TRACE(c.name);
     ScopedTempDir folder;
     const fs::path stepFile = folder.path() / "WriteEasy.txt";
-    GameProcess process(folder.path(), tracedGame(c.strace), untracedLeaks);
+    GameProcess process(folder.path(), tracedGame(c.strace), [&c] {
+      asAUsersGame(c.mask)();
+      untracedLeaks();
+    });
     Player player(process, stepFile, /*stepFileWorks=*/false);
     const auto addOne = [&] {
       const auto [line, column] = emptyCells(player.board).front();
@@ -400,6 +416,27 @@ TEST(SaveSignals, ASignalInTheMiddleOfASaveEndsTheGameAtOnce) {
     EXPECT_EQ(readFile(stepFile), saved(expected));
     EXPECT_EQ(listFolder(folder.path()), (Names{"Ana", "WriteEasy.txt"}));
   }
+}
+
+// A signal as the first save makes its temporary file, before any save has
+// worked: deferred through the call, it finds the file the game's, and the
+// handler removes it; the game ends by that signal, leaving only the player
+// file.
+TEST(SaveSignals, ASignalAsTheFirstSaveMakesItsFile) {
+  ScopedTempDir folder;
+  GameProcess process(folder.path(),
+                      tracedGame("-P WriteEasy.txt.$$.tmp -e trace=openat "
+                                 "-e inject=openat:signal=SIGTERM:when=1"),
+                      untracedLeaks);
+  Player player(process, folder.path() / "WriteEasy.txt");
+  ASSERT_NO_THROW(player.signIn("Ana"));
+  process.send("1\n1\n");
+  process.closeInput();
+  (void)process.readToEnd();
+  process.wait();
+  ASSERT_FALSE(process.timedOut()) << "the game did not end";
+  EXPECT_EQ(process.signal(), SIGTERM);
+  EXPECT_EQ(listFolder(folder.path()), Names{"Ana"});
 }
 
 // As process 1 of a PID namespace, as in a container, a signal without a
