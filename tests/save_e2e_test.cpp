@@ -234,6 +234,49 @@ TEST(Durability, AChangeWithinTheSecondOfTheLastSave) {
   ASSERT_EQ(runCommand("umount " + disk.string()).first, 0);
 }
 
+// Nothing of the game's is open while it waits for a reply: the file system
+// it plays on can be remounted read-only meanwhile, as an administrator or a
+// backup may do, and its saves go on once it is writable again.
+TEST(Remount, ReadOnlyWhileTheGameWaits) {
+  if (const std::string why =
+          whyNotMounted({"mkfs.ext2", "mount", "umount"}, "e2fsprogs");
+      !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  ScopedTempDir folder;
+  const std::string image = (folder.path() / "ext2.img").string();
+  const fs::path disk = folder.path() / "disk";
+  fs::create_directory(disk);
+  const auto made =
+      runCommand("truncate -s 32M " + image + " && mkfs.ext2 -q -F " + image);
+  ASSERT_EQ(made.first, 0) << made.second;
+  if (const auto mounted =
+          runCommand("mount -o loop " + image + " " + disk.string());
+      mounted.first != 0) {
+    GTEST_SKIP() << "a loop device can't be mounted here: " << mounted.second;
+  }
+  {
+    Game process(disk);
+    Player player(process, disk / "WriteEasy.txt");
+    ASSERT_NO_THROW({
+      player.signIn("Ana");
+      player.chooseLevel(1);
+    });
+    ASSERT_TRUE(process.waitUntilBlockedIn("read"));
+    const auto readOnly = runCommand("mount -o remount,ro " + disk.string());
+    EXPECT_EQ(readOnly.first, 0) << readOnly.second;
+    const auto writable = runCommand("mount -o remount,rw " + disk.string());
+    ASSERT_EQ(writable.first, 0) << writable.second;
+    const auto [line, column] = emptyCells(player.board).front();
+    ASSERT_NO_THROW(
+        player.add(line, column, startingGrid()[line][column], "2"));
+    process.closeInput();
+    EXPECT_EQ(process.wait(), kExitPlayed);
+    EXPECT_EQ(process.told(), "");
+  }
+  ASSERT_EQ(runCommand("umount " + disk.string()).first, 0);
+}
+
 // Faults put into the game's own system calls by strace, in the save of the
 // second board or in the read-back at the end, each a thing a real disk, a
 // network file system or a signal can do: a save that fails is told, keeps
