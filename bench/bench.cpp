@@ -1,9 +1,8 @@
 // Plays a game of 20 puzzles on the built game over pipes, the way a player
 // does, and reports what each reply costs: system calls against the floor
 // (one read and one write a reply, five file calls a board: open, write,
-// sync, rename, and the close of the file the save before kept), CPU time,
-// the time to the first prompt and the peak
-// memory; and the median time of one save on the disk of the working
+// sync, close and rename), CPU time, the time to the first prompt and the
+// peak memory; and the median time of one save on the disk of the working
 // folder, where the sync is the save's real cost.
 //
 //   sudoku_bench path/to/sudoku

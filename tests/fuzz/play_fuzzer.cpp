@@ -2,15 +2,17 @@
 // anew for every run, so that each run starts from the starting board and an
 // empty folder. The first bytes choose two faults (the call that fails, or
 // the removals the folder refuses, or another program taking the temporary
-// file away before its commit; from which call on and for how many; and how)
-// and how much a write takes; the rest is the player's input. After each run
-// it checks what must hold whatever was typed and whatever failed: nothing is
-// left open or owned; the folder holds the player file, the step file and at
-// most one temporary file, which standard error then names; the exit status
-// is 0 only if the step file holds the last board shown, and 3 only if not,
-// with a line on standard error that says why; and a power cut at any call
-// leaves the step file missing only before the first save, and otherwise a
-// whole board that the game showed.
+// file away before its commit; from which call on and for how many; and how),
+// how much a write takes, and the file system's kind: a local one, or, under
+// a umask that takes the owner's read bit, a local one, FUSE or NFS; the rest
+// is the player's input. After each run it checks what must hold whatever was
+// typed and whatever failed: nothing is left open or owned; the folder holds
+// the player file, the step file and at most one temporary file, which
+// standard error then names, and nothing moved aside; the exit status is 0
+// only if the step file holds the last board shown, and 3 only if not, or if
+// the game could not read it, with a line on standard error that says why;
+// and a power cut at any call leaves the step file missing only before the
+// first save, and otherwise a whole board that the game showed.
 
 #include <cstddef>
 #include <cstdint>
@@ -40,8 +42,19 @@ using Call = FaultFileSystem::Call;
 constexpr std::string_view kSeparator = "+-------+-------+-------+\n";
 constexpr std::size_t kBoardLines = 13;
 constexpr std::size_t kBoardBytes = kBoardLines * kSeparator.size();
-// The bytes that choose the faults: four for each of two, one for the writes.
+// The bytes that choose the faults: four for each of two, one for the writes
+// and the file system's kind.
 constexpr std::size_t kFaultBytes = 9;
+
+// The file system a run plays on, by the last fault byte's top two bits.
+struct Kind {
+  sudoku::Mount mount;
+  bool unreadable;  // new files, as under a umask of 0477
+};
+constexpr Kind kKinds[] = {{sudoku::Mount::kLocal, false},
+                           {sudoku::Mount::kLocal, true},
+                           {sudoku::Mount::kFuse, true},
+                           {sudoku::Mount::kNfs, true}};
 
 // The screen, kept in one string that the checks read as it grows, without
 // a copy at every call.
@@ -229,7 +242,12 @@ void checkFolder(const MemoryFileSystem& files, const FaultFileSystem& faults,
                  const std::string& errors, int status) {
   const auto board = lastBoard(shown);
   const bool holds = !board || files.read("WriteEasy.txt") == *board;
-  if (status != (holds ? 0 : 3)) {
+  // A file the game may not read, and kept no file to read through, vouches
+  // for nothing, and says so.
+  const bool unread =
+      errors.find("nu a putut fi citit inapoi") != std::string::npos;
+  if ((status == 0 && !holds) || (status == 3 && holds && !unread) ||
+      (status != 0 && status != 3)) {
     fail("exit status " + std::to_string(status) + " though the step file " +
          (holds ? "holds" : "does not hold") + " the last board shown");
   }
@@ -284,7 +302,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (size < kFaultBytes) return 0;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const std::string_view input = bytes.substr(kFaultBytes);
-  MemoryFileSystem memory;
+  const Kind& kind = kKinds[static_cast<unsigned char>(bytes[8]) / 64];
+  MemoryFileSystem memory("\n", false, kind.mount);
+  if (kind.unreadable) memory.makeNewFilesUnreadable();
   FaultFileSystem files(memory);
   const Events events = chooseFaults(files, bytes);
   std::stringbuf in{std::string(input)};
