@@ -609,15 +609,22 @@ TEST_F(Folder, ScannerBesideTheWindowsGame) {
 // ends: for a moment, which the read-back waits out as a save does, and the
 // game ends with 0 and says nothing; or for longer, when nothing can vouch
 // for bytes the game can't read, whether the holder changed them or not: 3,
-// and why.
+// and why. One that shares reading and writing, as editors and sync clients
+// do, refuses nothing to the read-back, which shares as much: the bytes
+// decide.
 TEST_F(Folder, StepFileHeldAsTheWindowsGameEnds) {
   const struct {
     int milliseconds;
+    bool shared;  // reading and writing
     bool change;  // a byte written over in place, the size kept
-  } cases[] = {{200, false}, {2000, false}, {2000, true}};
+  } cases[] = {{200, false, false},
+               {2000, false, false},
+               {2000, false, true},
+               {2000, true, false},
+               {2000, true, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.milliseconds) + " ms" +
-                 (c.change ? ", changed" : ""));
+                 (c.shared ? ", shared" : "") + (c.change ? ", changed" : ""));
     fs::remove_all(game());
     fs::create_directory(game());
     Game process(game());
@@ -628,15 +635,21 @@ TEST_F(Folder, StepFileHeldAsTheWindowsGameEnds) {
         (fs::path(command.back()).parent_path() / "sudoku_holder.exe").string();
     command.push_back("WriteEasy.txt");
     command.push_back(std::to_string(c.milliseconds));
+    if (c.shared) command.push_back("shared");
     if (c.change) command.push_back("change");
     GameProcess holder(game(), command, {}, /*crlf=*/true);
     ASSERT_EQ(holder.read(5), "held\n") << holder.errors();
     process.closeInput();
-    const bool waitedOut = c.milliseconds < 300;
-    EXPECT_EQ(process.wait(), waitedOut ? kExitPlayed : kExitNotSaved);
+    const bool read = c.milliseconds < 300 || c.shared;
+    const bool holds = read && !c.change;
+    EXPECT_EQ(process.wait(), holds ? kExitPlayed : kExitNotSaved);
     const std::string told = process.told();
-    if (waitedOut) {
+    if (holds) {
       EXPECT_EQ(told, "");
+    } else if (read) {
+      EXPECT_EQ(told,
+                "WriteEasy.txt nu mai contine ultima tabla aratata: a fost "
+                "schimbat sau inlocuit de altcineva.\n");
     } else {
       EXPECT_EQ(told.rfind("WriteEasy.txt nu a putut fi citit inapoi: ", 0), 0u)
           << told;

@@ -1,9 +1,11 @@
-// A stand-in for another program that holds a file open for a while, sharing
-// nothing, as a backup tool or a virus scanner may when a file has just been
-// written: opens the file its first argument names, prints "held" and a line
-// break once it holds it, holds it for the milliseconds its second argument
-// says, and lets go. With a third argument, "change", it first writes one
-// byte over the file's first, as a sync client may, the size kept.
+// A stand-in for another program that holds a file open for a while: opens
+// the file its first argument names for reading and writing, prints "held"
+// and a line break once it holds it, holds it for the milliseconds its second
+// argument says, and lets go. It shares nothing, as a backup tool or a virus
+// scanner may when a file has just been written; with "shared" among the
+// arguments that follow, it shares reading and writing, as editors and sync
+// clients do. With "change", it first writes one byte over the file's first,
+// as a sync client may, the size kept.
 
 #include <windows.h>
 
@@ -12,13 +14,26 @@
 #include <string>
 
 int wmain(int argc, wchar_t** argv) {
-  const bool change = argc == 4 && std::wstring(argv[3]) == L"change";
-  if (argc != 3 && !change) {
-    std::fputs("usage: sudoku_holder <file> <milliseconds> [change]\n", stderr);
+  bool change = false;
+  DWORD sharing = 0;
+  bool understood = argc >= 3;
+  for (int i = 3; i < argc; ++i) {
+    const std::wstring word = argv[i];
+    if (word == L"change") {
+      change = true;
+    } else if (word == L"shared") {
+      sharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    } else {
+      understood = false;
+    }
+  }
+  if (!understood) {
+    std::fputs("usage: sudoku_holder <file> <milliseconds> [shared] [change]\n",
+               stderr);
     return 2;
   }
   const HANDLE held =
-      CreateFileW(argv[1], GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+      CreateFileW(argv[1], GENERIC_READ | GENERIC_WRITE, sharing, nullptr,
                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (held == INVALID_HANDLE_VALUE) {
     std::fprintf(stderr, "sudoku_holder: error %lu\n", GetLastError());
