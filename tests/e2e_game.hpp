@@ -49,9 +49,17 @@ inline bool gameIsWindows() {
 // its process number, and with it its first temporary name, is the one a
 // test knows. `options` are strace's own, for a shell: what to trace and to
 // inject, and on which paths (-P); "$(pwd -P)" is the game's folder and "$$"
-// the game's process number there. Nothing is traced to a file.
-inline std::vector<std::string> tracedGame(const std::string& options) {
-  return {"sh", "-c", "exec strace -D -qq -o /dev/null " + options + " \"$0\"",
+// the game's process number there. Nothing is traced to a file. With
+// `asAUser`, the game runs without root's power to read any file, as under
+// asAUsersGame, dropped by setpriv as it starts the game: dropped earlier,
+// strace could not reach a game built in a folder only root may search, as
+// a package build's is.
+inline std::vector<std::string> tracedGame(const std::string& options,
+                                           bool asAUser = false) {
+  const std::string drop =
+      asAUser ? "setpriv --bounding-set -dac_override,-dac_read_search " : "";
+  return {"sh", "-c",
+          "exec strace -D -qq -o /dev/null " + options + " " + drop + "\"$0\"",
           gameCommand().front()};
 }
 

@@ -25,6 +25,7 @@
 #include <iostream>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -210,14 +211,27 @@ TEST_F(Folder, FileSizeLimitBelowOneBoard) {
   EXPECT_EQ(listFolder(game()), (Names{"Ana", "WriteEasy.txt"}));
 }
 
-// Under a limit of four descriptors, the standard streams' and one more,
-// every save works and the game ends with 0: a save holds one file at a
-// time, and where one is kept (a umask that takes the owner's read bit) the
-// next save lets it go for its own file, and the end reads through it. The
-// limit is set on the running game once it waits, as the sanitizers' own
-// first checks need descriptors, and their leak check is off: it needs more
-// at the end.
-TEST_F(Folder, FourDescriptors) {
+// The lowest descriptor number that process `pid` has free.
+int lowestFreeDescriptor(pid_t pid) {
+  std::set<int> open;
+  for (const auto& entry :
+       fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+    open.insert(std::stoi(entry.path().filename().string()));
+  }
+  int free = 0;
+  while (open.count(free) != 0) ++free;
+  return free;
+}
+
+// Under a limit that leaves one descriptor free beside those the game was
+// started with (the standard streams', and any its parent left open), four
+// where it is started as a shell starts it, every save works and the game
+// ends with 0: a save holds one file at a time, and where one is kept (a
+// umask that takes the owner's read bit) the next save lets it go for its
+// own file, and the end reads through it. The limit is set on the running
+// game once it waits, as the sanitizers' own first checks need descriptors,
+// and their leak check is off: it needs more at the end.
+TEST_F(Folder, OneDescriptorFree) {
   for (const mode_t mask : {022, 0477}) {
     SCOPED_TRACE(::testing::Message() << "umask " << std::oct << mask);
     fs::remove_all(game());
@@ -227,13 +241,14 @@ TEST_F(Folder, FourDescriptors) {
       untracedLeaks();
     });
     Player player(process, stepFile(), /*stepFileWorks=*/mask == 022);
-    ASSERT_NO_THROW({
-      player.signIn("Ana");
-      player.chooseLevel(1);
-    });
+    ASSERT_NO_THROW(player.signIn("Ana"));
     ASSERT_TRUE(process.waitUntilBlockedIn("read"));
-    const rlimit four{4, 4};
-    ASSERT_EQ(prlimit(process.pid(), RLIMIT_NOFILE, &four, nullptr), 0);
+    const auto limit =
+        static_cast<rlim_t>(lowestFreeDescriptor(process.pid()) + 1);
+    ASSERT_NO_THROW(player.chooseLevel(1));
+    ASSERT_TRUE(process.waitUntilBlockedIn("read"));
+    const rlimit oneFree{limit, limit};
+    ASSERT_EQ(prlimit(process.pid(), RLIMIT_NOFILE, &oneFree, nullptr), 0);
     const auto cell = emptyCells(player.board).front();
     ASSERT_NO_THROW({
       player.add(cell.first, cell.second,

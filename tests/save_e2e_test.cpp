@@ -362,10 +362,11 @@ TEST(InjectedFaults, SavesAndTheReadBackSayWhatFailed) {
     SCOPED_TRACE(c.name);
     ScopedTempDir folder;
     const fs::path stepFile = folder.path() / "WriteEasy.txt";
-    GameProcess process(folder.path(), tracedGame(c.strace), [&c] {
-      asAUsersGame(c.mask)();
-      untracedLeaks();
-    });
+    GameProcess process(folder.path(), tracedGame(c.strace, c.mask != 022),
+                        [&c] {
+                          umask(c.mask);
+                          untracedLeaks();
+                        });
     Player player(process, stepFile, /*stepFileWorks=*/false);
     const auto addOne = [&] {
       const auto [line, column] = emptyCells(player.board).front();

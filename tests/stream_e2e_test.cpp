@@ -91,14 +91,19 @@ TEST(Streams, ClosedStandardError) {
     SCOPED_TRACE(c.name);
     ScopedTempDir folder;
     const auto inChild = [&c] {
-      asAUsersGame(c.mask)();
-      if (c.nullRefused) untracedLeaks();
+      if (c.nullRefused) {
+        umask(c.mask);
+        untracedLeaks();
+      } else {
+        asAUsersGame(c.mask)();
+      }
       close(STDERR_FILENO);
     };
     GameProcess process(folder.path(),
                         c.nullRefused
                             ? tracedGame("-P /dev/null -e trace=open,openat "
-                                         "-e inject=open,openat:error=EACCES")
+                                         "-e inject=open,openat:error=EACCES",
+                                         /*asAUser=*/true)
                             : gameCommand(),
                         inChild);
     Player player(process, folder.path() / "WriteEasy.txt",
