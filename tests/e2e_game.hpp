@@ -73,6 +73,17 @@ inline std::function<void()> asAUsersGame(mode_t mask) {
   };
 }
 
+// Whether the game is built with the sanitizers, whose own checks need
+// descriptors beside the game's: UBSan's check of an object's type probes
+// memory through a pipe.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+inline constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
 // What a traced game needs in its process: a leak check does not work under
 // a tracer, and the sanitizers' build would end the game with it.
 inline void untracedLeaks() { setenv("ASAN_OPTIONS", "detect_leaks=0", 1); }

@@ -243,8 +243,10 @@ TEST_F(Folder, OneDescriptorFree) {
     Player player(process, stepFile(), /*stepFileWorks=*/mask == 022);
     ASSERT_NO_THROW(player.signIn("Ana"));
     ASSERT_TRUE(process.waitUntilBlockedIn("read"));
-    const auto limit =
-        static_cast<rlim_t>(lowestFreeDescriptor(process.pid()) + 1);
+    // The sanitizers' probe needs two more beside the kept file and the next
+    // save's: there, the kept file is let go of only before the rename.
+    const auto limit = static_cast<rlim_t>(lowestFreeDescriptor(process.pid()) +
+                                           (kSanitized ? 4 : 1));
     ASSERT_NO_THROW(player.chooseLevel(1));
     ASSERT_TRUE(process.waitUntilBlockedIn("read"));
     const rlimit oneFree{limit, limit};
@@ -255,7 +257,7 @@ TEST_F(Folder, OneDescriptorFree) {
                  startingGrid()[cell.first][cell.second], "2");
       player.send("3\n");
       player.expect(shown(player.board) + std::string(texts::kActions));
-    });
+    }) << process.told();
     process.closeInput();
     EXPECT_EQ(process.wait(), kExitPlayed);
     EXPECT_EQ(process.told(), "");

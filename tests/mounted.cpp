@@ -36,4 +36,18 @@ std::string whyNotMounted(std::initializer_list<const char*> programs,
   return "";
 }
 
+std::string mountNewImage(const std::filesystem::path& image,
+                          const std::string& size, const std::string& mkfs,
+                          const std::filesystem::path& at) {
+  const auto made = runCommand("truncate -s " + size + " " + image.string() +
+                               " && " + mkfs + " " + image.string());
+  if (made.first != 0) return "the image can't be made: " + made.second;
+  const auto mounted =
+      runCommand("mount -o loop " + image.string() + " " + at.string());
+  if (mounted.first != 0) {
+    return "a loop device can't be mounted here: " + mounted.second;
+  }
+  return "";
+}
+
 }  // namespace sudoku::testing

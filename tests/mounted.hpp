@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -18,5 +19,13 @@ std::pair<int, std::string> runCommand(const std::string& command);
 // and as root.
 std::string whyNotMounted(std::initializer_list<const char*> programs,
                           const char* package);
+
+// Makes `image`, a file system image of `size` (as truncate takes it), with
+// `mkfs` (the command and its options, given the image's path last), and
+// mounts it on a loop device at the folder `at`. Empty if it did; else why
+// it could not.
+std::string mountNewImage(const std::filesystem::path& image,
+                          const std::string& size, const std::string& mkfs,
+                          const std::filesystem::path& at);
 
 }  // namespace sudoku::testing

@@ -145,11 +145,10 @@ TEST(Durability, PowerCutOnARealFileSystem) {
   const std::string unmount = "umount " + disk.string();
   for (const std::size_t cutAfter : {5u, 15u, 25u}) {
     SCOPED_TRACE("cut after " + std::to_string(cutAfter) + " moves");
-    const auto made =
-        runCommand("truncate -s 320M " + image + " && mkfs.xfs -q -f " + image);
-    ASSERT_EQ(made.first, 0) << made.second;
-    if (const auto mounted = runCommand(mountDisk); mounted.first != 0) {
-      GTEST_SKIP() << "a loop device can't be mounted here: " << mounted.second;
+    if (const std::string why =
+            mountNewImage(image, "320M", "mkfs.xfs -q -f", disk);
+        !why.empty()) {
+      GTEST_SKIP() << why;
     }
     std::set<std::string> shown;
     {
@@ -205,16 +204,12 @@ TEST(Durability, AChangeWithinTheSecondOfTheLastSave) {
     GTEST_SKIP() << why;
   }
   ScopedTempDir folder;
-  const std::string image = (folder.path() / "ext2.img").string();
   const fs::path disk = folder.path() / "disk";
   fs::create_directory(disk);
-  const auto made = runCommand("truncate -s 32M " + image +
-                               " && mkfs.ext2 -q -F -I 128 " + image);
-  ASSERT_EQ(made.first, 0) << made.second;
-  if (const auto mounted =
-          runCommand("mount -o loop " + image + " " + disk.string());
-      mounted.first != 0) {
-    GTEST_SKIP() << "a loop device can't be mounted here: " << mounted.second;
+  if (const std::string why = mountNewImage(folder.path() / "ext2.img", "32M",
+                                            "mkfs.ext2 -q -F -I 128", disk);
+      !why.empty()) {
+    GTEST_SKIP() << why;
   }
   {
     Game process(disk, asAUsersGame(0477));
@@ -244,16 +239,12 @@ TEST(Remount, ReadOnlyWhileTheGameWaits) {
     GTEST_SKIP() << why;
   }
   ScopedTempDir folder;
-  const std::string image = (folder.path() / "ext2.img").string();
   const fs::path disk = folder.path() / "disk";
   fs::create_directory(disk);
-  const auto made =
-      runCommand("truncate -s 32M " + image + " && mkfs.ext2 -q -F " + image);
-  ASSERT_EQ(made.first, 0) << made.second;
-  if (const auto mounted =
-          runCommand("mount -o loop " + image + " " + disk.string());
-      mounted.first != 0) {
-    GTEST_SKIP() << "a loop device can't be mounted here: " << mounted.second;
+  if (const std::string why = mountNewImage(folder.path() / "ext2.img", "32M",
+                                            "mkfs.ext2 -q -F", disk);
+      !why.empty()) {
+    GTEST_SKIP() << why;
   }
   {
     Game process(disk);
