@@ -116,6 +116,14 @@ struct [[nodiscard]] SaveResult {
 // save renames over it, and before a second try where no descriptor is left
 // for the new file; else it is handed back.
 //
+// What a power cut leaves, on the file systems the game is meant for, which
+// keep a folder's changes in order (ext4, XFS, btrfs, NTFS): a file's data is
+// on the disk only once synced; creations, renames and removals reach the disk
+// in the order they were made, but any number of the last ones may be lost. So
+// after a cut the target holds a whole text, the last saved or an earlier one;
+// the last temporary file may be left (its creation reached the disk, its
+// rename did not). On FAT and exFAT a replacing rename is not one step, and
+// none of this is promised.
 SaveResult replaceFile(FileSystem& files, const std::filesystem::path& target,
                        std::string_view text, bool keep = false,
                        std::unique_ptr<SavedFile> previous = nullptr);
