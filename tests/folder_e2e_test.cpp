@@ -211,16 +211,19 @@ TEST_F(Folder, FileSizeLimitBelowOneBoard) {
   EXPECT_EQ(listFolder(game()), (Names{"Ana", "WriteEasy.txt"}));
 }
 
-// The lowest descriptor number that process `pid` has free.
-int lowestFreeDescriptor(pid_t pid) {
+// The lowest limit of descriptors under which process `pid` has `count`
+// numbers free: beside those it holds, wherever they are.
+rlim_t limitLeavingFree(pid_t pid, int count) {
   std::set<int> open;
   for (const auto& entry :
        fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
     open.insert(std::stoi(entry.path().filename().string()));
   }
-  int free = 0;
-  while (open.count(free) != 0) ++free;
-  return free;
+  int limit = 0;
+  for (int free = 0; free < count; ++limit) {
+    if (open.count(limit) == 0) ++free;
+  }
+  return static_cast<rlim_t>(limit);
 }
 
 // Under a limit that leaves one descriptor free beside those the game was
@@ -245,8 +248,7 @@ TEST_F(Folder, OneDescriptorFree) {
     ASSERT_TRUE(process.waitUntilBlockedIn("read"));
     // The sanitizers' probe needs two more beside the kept file and the next
     // save's: there, the kept file is let go of only before the rename.
-    const auto limit = static_cast<rlim_t>(lowestFreeDescriptor(process.pid()) +
-                                           (kSanitized ? 4 : 1));
+    const rlim_t limit = limitLeavingFree(process.pid(), kSanitized ? 4 : 1);
     ASSERT_NO_THROW(player.chooseLevel(1));
     ASSERT_TRUE(process.waitUntilBlockedIn("read"));
     const rlimit oneFree{limit, limit};
