@@ -99,7 +99,6 @@ class MemoryFolder final : public TestFolder {
   void makeUnreadable(const std::string& name) override {
     files_.makeUnreadable(path(name));
   }
-  void makeNewFilesUnreadable() override { files_.makeNewFilesUnreadable(); }
   std::size_t openFiles() const override { return files_.openFiles(); }
 
   std::string look(const std::string& name) const override {

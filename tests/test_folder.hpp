@@ -35,7 +35,7 @@ struct NotHere {
 enum class Need {
   kFifo,
   kLink,
-  kUnreadableFile,   // a file its owner may not read, also a new one
+  kUnreadableFile,   // a file its owner may not read
   kRefusedRemovals,  // a folder that refuses removals
   kHolder,           // another program that holds a file, sharing nothing
   kBytePaths,        // names that are bytes, not UTF-16
@@ -79,9 +79,6 @@ class TestFolder {
                              const std::string& contents, bool keepTime) = 0;
   // Takes the owner's read permission away from the file under `name`.
   virtual void makeUnreadable(const std::string& name) = 0;
-  // Makes the files made from now on unreadable to their owner, as a umask
-  // of 0477 does, until the folder goes.
-  virtual void makeNewFilesUnreadable() = 0;
   // How many files of the folder this process holds open.
   virtual std::size_t openFiles() const = 0;
   // What stands under `name`: "missing", "folder", "link", "fifo", or

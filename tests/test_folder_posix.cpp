@@ -62,10 +62,7 @@ std::size_t descriptorsIn(const fs::path& folder) {
 class RealFolder final : public TestFolder {
  public:
   RealFolder() { std::ofstream(outside_.path() / "file") << "al altcuiva"; }
-  ~RealFolder() override {
-    setFolderFlag(folder_.path(), FS_APPEND_FL, false);
-    if (mask_) umask(*mask_);
-  }
+  ~RealFolder() override { setFolderFlag(folder_.path(), FS_APPEND_FL, false); }
 
   std::string name() const override { return "the real file system"; }
   FileSystem& files() override { return realFileSystem(); }
@@ -125,12 +122,6 @@ class RealFolder final : public TestFolder {
 
   void makeUnreadable(const std::string& name) override {
     chmod(path(name).c_str(), 0200);
-  }
-
-  // The umask is the process's: put back when the folder goes.
-  void makeNewFilesUnreadable() override {
-    const mode_t before = umask(0477);
-    if (!mask_) mask_ = before;
   }
 
   std::size_t openFiles() const override {
@@ -200,7 +191,6 @@ class RealFolder final : public TestFolder {
  private:
   ScopedTempDir folder_;
   ScopedTempDir outside_;
-  std::optional<mode_t> mask_;
 };
 
 }  // namespace

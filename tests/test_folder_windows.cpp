@@ -148,9 +148,6 @@ class RealFolder final : public TestFolder {
   void makeUnreadable(const std::string&) override {
     throw NotHere{"a file its owner may not read needs an ACL"};
   }
-  void makeNewFilesUnreadable() override {
-    throw NotHere{"a file its owner may not read needs an ACL"};
-  }
 
   // A file some handle holds refuses one that shares nothing: in a test,
   // the handle is this process's.
