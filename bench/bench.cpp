@@ -2,8 +2,11 @@
 // does, and reports what each reply costs: system calls against the floor
 // (one read and one write a reply, five file calls a board: open, write,
 // sync, close and rename), CPU time, the time to the first prompt and the
-// peak memory; and the median time of one save on the disk of the working
-// folder, where the sync is the save's real cost.
+// peak memory; the median time of one save on the disk of the working
+// folder, where the sync is the save's real cost; and the time from a reply
+// to its board on the screen, for a redraw, a move and an erase, with the
+// sync as it is and, where strace is there, with each sync made 200 ms
+// slower, as a memory card or a network home folder makes it.
 //
 //   sudoku_bench path/to/sudoku
 
@@ -18,6 +21,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -149,6 +153,82 @@ double saveTime() {
   return times[times.size() / 2];
 }
 
+// How long strace makes each sync of the delayed runs, in microseconds.
+constexpr int kSyncDelayMicroseconds = 200000;
+constexpr int kTimedReplies = 5;
+
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+double median(std::vector<double> times) {
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+// The median milliseconds from a reply to the last byte of its board on the
+// screen, for a redraw, a move and an erase, five of each, the game run as
+// `command`. Each reply is typed once the screen before it was read and the
+// game waits for the reply, as a player reads first: a save's sync then
+// delays nothing the player waits for.
+struct ToBoard {
+  double redraw;
+  double move;
+  double erase;
+};
+ToBoard replyToBoard(const std::vector<std::string>& command) {
+  using namespace sudoku::testing::texts;
+  ScopedTempDir folder;
+  GameProcess game(folder.path(), command);
+  Player player(game, folder.path() / "WriteEasy.txt");
+  player.signIn();
+  player.chooseLevel(1);
+  const auto timed = [&](const std::string& reply) {
+    if (!game.waitUntilBlockedIn("read")) {
+      throw std::runtime_error("the game never waited for a reply");
+    }
+    const auto start = std::chrono::steady_clock::now();
+    game.send(reply);
+    if (game.read(sudoku::testing::kBoardBytes).size() !=
+        sudoku::testing::kBoardBytes) {
+      throw std::runtime_error("no board after " + reply);
+    }
+    const double time = millisecondsSince(start);
+    if (game.read(kActions.size()) != kActions) {
+      throw std::runtime_error("no menu after the board");
+    }
+    return time;
+  };
+  std::vector<double> redraws;
+  std::vector<double> moves;
+  std::vector<double> erases;
+  for (int i = 0; i < kTimedReplies; ++i) redraws.push_back(timed("3\n"));
+  const auto cells = sudoku::testing::emptyCells(player.board);
+  int spaceFree = static_cast<int>(cells.size());
+  for (int i = 0; i < kTimedReplies; ++i, --spaceFree) {
+    const auto [line, column] = cells[static_cast<std::size_t>(i)];
+    player.send("1\n");
+    player.expect(kAddPrompt);
+    player.send(std::to_string(line + 1) + " " + std::to_string(column + 1) +
+                " " + std::to_string(sudoku::startingGrid()[line][column]) +
+                "\n");
+    player.expect(sudoku::testing::texts::freeAndOffer(spaceFree, 3));
+    moves.push_back(timed("2\n"));
+  }
+  for (int i = 0; i < kTimedReplies; ++i) {
+    const auto [line, column] = cells[static_cast<std::size_t>(i)];
+    player.send("2\n");
+    player.expect(kErasePrompt);
+    erases.push_back(timed(std::to_string(line + 1) + " " +
+                           std::to_string(column + 1) + "\n"));
+  }
+  game.closeInput();
+  game.wait();
+  return {median(redraws), median(moves), median(erases)};
+}
+
 double seconds(const timeval& time) {
   return static_cast<double>(time.tv_sec) +
          static_cast<double>(time.tv_usec) / 1e6;
@@ -186,6 +266,31 @@ int main(int argc, char** argv) {
                 static_cast<double>(played.usage.ru_maxrss) / 1024.0);
     std::printf("one save, synced        %.2f ms (median, on the disk of %s)\n",
                 saveTime(), fs::current_path().c_str());
+    const ToBoard asItIs = replyToBoard({binary});
+    std::optional<ToBoard> delayed;
+    if (onPath("strace")) {
+      const std::string delay = "fdatasync,fsync:delay_exit=" +
+                                std::to_string(kSyncDelayMicroseconds);
+      // As the same process (-D), whose waits /proc shows.
+      delayed = replyToBoard({"sh", "-c",
+                              "exec strace -D -qq -o /dev/null -e "
+                              "trace=fdatasync,fsync -e inject=" +
+                                  delay + " \"$0\"",
+                              binary});
+    }
+    std::printf("reply to its board      sync as it is   each sync +%d ms\n",
+                kSyncDelayMicroseconds / 1000);
+    const auto row = [&](const char* kind, double ToBoard::*time) {
+      std::printf("  %-21s %8.2f ms", kind, asItIs.*time);
+      if (delayed) {
+        std::printf("   %8.2f ms\n", (*delayed).*time);
+      } else {
+        std::printf("   not run: no strace\n");
+      }
+    };
+    row("a redraw", &ToBoard::redraw);
+    row("a move", &ToBoard::move);
+    row("an erase", &ToBoard::erase);
   } catch (const std::exception& error) {
     std::cerr << "sudoku_bench: " << error.what() << "\n";
     return 1;

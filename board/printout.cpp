@@ -37,11 +37,11 @@ std::string_view BoardText::stepFile() const {
   return text;
 }
 
-bool write(const Grid& matrix, std::ostream& screen, BoardCopy& copy) {
+void write(const Grid& matrix, std::ostream& screen, BoardCopy& copy) {
   const BoardText text(matrix);
   const std::string_view shown = text.screen();
   screen.write(shown.data(), static_cast<std::streamsize>(shown.size()));
-  return copy.replace(text.stepFile());
+  copy.take(text.stepFile());
 }
 
 }  // namespace sudoku

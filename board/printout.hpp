@@ -24,16 +24,15 @@ class BoardText {
 };
 
 // Where the board's copy goes after each printout: the step file, whose save
-// and whose failures are the game's business.
+// (after the screen's) and whose failures are the game's business.
 class BoardCopy {
  public:
   virtual ~BoardCopy() = default;
-  // Replaces the copy whole with `text`; false if it could not.
-  virtual bool replace(std::string_view text) = 0;
+  // Takes `text` as what the copy is to hold.
+  virtual void take(std::string_view text) = 0;
 };
 
-// Prints the board on `screen` and replaces its copy with it; returns
-// whether the copy was saved. The screen shows the board either way.
-bool write(const Grid& matrix, std::ostream& screen, BoardCopy& copy);
+// Prints the board on `screen` and hands its copy the same board.
+void write(const Grid& matrix, std::ostream& screen, BoardCopy& copy);
 
 }  // namespace sudoku

@@ -9,8 +9,8 @@ namespace sudoku {
 int playGame(std::streambuf& in, std::ostream& out, std::ostream& errors,
              const Clock& clock, FileSystem& files) {
   Board board = startingBoard();
-  Reader reader(in, out);
   StepFile stepFile(files, errors);
+  Reader reader(in, out, &stepFile);
   Session session{reader, out, stepFile, files, clock};
   int cutShort = kExitPlayed;
   try {

@@ -18,10 +18,15 @@ bool isDigit(int c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 void Reader::flush() {
-  if (!out_.flush()) throw OutputFailed{};
+  const bool shown = static_cast<bool>(out_.flush());
+  // A board the screen could not show is saved all the same: the file
+  // follows the play.
+  if (afterScreen_ != nullptr) afterScreen_->screenShown();
+  if (!shown) throw OutputFailed{};
 }
 
-Reader::Reader(std::streambuf& in, std::ostream& out) : in_(in), out_(out) {}
+Reader::Reader(std::streambuf& in, std::ostream& out, AfterScreen* afterScreen)
+    : in_(in), out_(out), afterScreen_(afterScreen) {}
 
 int Reader::next() {
   if (atStart_) skipByteOrderMark();

@@ -13,14 +13,24 @@ namespace sudoku {
 // so every menu and dialogue treats such a reply as a wrong number.
 inline constexpr int kNotANumber = 0;
 
+// What waits for the screen: told once everything printed is out, before the
+// game waits for a reply, so that the screen never waits for it.
+class AfterScreen {
+ public:
+  virtual ~AfterScreen() = default;
+  virtual void screenShown() = 0;
+};
+
 // Reads the player's replies from `in`. Everything written to `out` is
 // flushed before each reply is read, so a prompt is always on screen while
-// the game waits; a flush that fails throws OutputFailed, and so no reply is
-// read after it. A UTF-8 byte-order mark at the very start of `in` is
+// the game waits; `afterScreen`, if given, is told next, even where the
+// flush failed; a flush that fails then throws OutputFailed, and so no reply
+// is read after it. A UTF-8 byte-order mark at the very start of `in` is
 // skipped. Whatever `in` throws (InputFailed) passes through.
 class Reader {
  public:
-  Reader(std::streambuf& in, std::ostream& out);
+  Reader(std::streambuf& in, std::ostream& out,
+         AfterScreen* afterScreen = nullptr);
 
   // The next run of characters between white space, as a whole decimal
   // number (optional sign) in the signed 32-bit range, or kNotANumber for
@@ -43,6 +53,7 @@ class Reader {
 
   std::streambuf& in_;
   std::ostream& out_;
+  AfterScreen* afterScreen_;
   bool atStart_ = true;
   // Bytes read while looking for a byte-order mark that was not one, to be
   // read again.

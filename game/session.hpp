@@ -22,9 +22,10 @@ struct Session {
   FileSystem& files;
   const Clock& clock;
 
-  // Shows the play grid on the screen and in the step file. A step file that
-  // can't be written tells it on standard error; the game plays on.
-  void show(const Grid& matrix) const { (void)write(matrix, screen, stepFile); }
+  // Shows the play grid on the screen and hands it to the step file, which
+  // saves it once the screen is out. A step file that can't be written tells
+  // it on standard error; the game plays on.
+  void show(const Grid& matrix) const { write(matrix, screen, stepFile); }
 };
 
 }  // namespace sudoku

@@ -8,19 +8,28 @@ StepFile::StepFile(FileSystem& files, std::ostream& errors,
                    const std::filesystem::path& folder)
     : files_(files), errors_(errors), path_(folder / "WriteEasy.txt") {}
 
-bool StepFile::replace(std::string_view text) {
+void StepFile::take(std::string_view text) {
   lastText_.assign(text);
   shown_ = true;
+  unsaved_ = true;
+}
+
+void StepFile::screenShown() {
+  if (unsaved_) (void)save();
+}
+
+bool StepFile::replace(std::string_view text) {
+  take(text);
+  return save();
+}
+
+bool StepFile::save() {
+  unsaved_ = false;
   if (leftBehind_) {
     current_ = false;
     return false;
   }
-  // Only a file its owner can't read by its name is kept: at the end the
-  // name is read as any reader reads it. Asked once a game.
-  if (!keep_) keep_ = !files_.newFilesReadable();
-  SaveResult saved =
-      replaceFile(files_, path_, text, *keep_, std::move(savedFile_));
-  savedFile_ = std::move(saved.saved);
+  SaveResult saved = replaceFile(files_, path_, lastText_);
   // Told on a change only: a game whose saves all fail says so once, and
   // once more if a save has to leave its temporary file.
   if (!saved.status.ok() && (current_ || saved.leftBehind)) {
@@ -40,13 +49,14 @@ bool StepFile::replace(std::string_view text) {
   }
   current_ = saved.status.ok();
   if (current_) {
-    savedText_.assign(text);
+    savedText_.assign(lastText_);
     saved_ = true;
   }
   return current_;
 }
 
 void StepFile::finish() {
+  screenShown();
   if (!leftBehind_) return;
   if (leftBehind_->discard().ok()) {
     errors_ << "Fisierul temporar " << leftBehind_->path().string()
@@ -64,23 +74,10 @@ bool StepFile::holdsLastText() {
   // When it was not, its save failed, and said so then: a false is not told
   // again.
   if (!saved_ || savedText_ != lastText_) return false;
-  // The kept file vouches only where its name refuses the read, or can't be
-  // opened for want of the descriptor that the kept file holds.
-  const bool refused = read.failure() == Failure::kDenied ||
-                       read.failure() == Failure::kNoDescriptors;
-  if (refused && savedFile_) {
-    bool same = false;
-    const Status looked = savedFile_->standsUnder(same);
-    if (!looked.ok()) return tellUnread(looked);
-    if (same) {
-      const Status through = readBack(files_, *savedFile_, lastText_, holds);
-      if (holds) return true;
-      return through.ok() ? tellNotHeld("schimbat") : tellUnread(through);
-    }
-  }
   switch (read.failure()) {
     case Failure::kNone:
-      return tellNotHeld(ownFileOrAnother());
+      // Which it was, no read by name can tell.
+      return tellNotHeld("schimbat sau inlocuit");
     case Failure::kNotFound:
       return tellNotHeld("sters");
     case Failure::kNotAFile:
@@ -88,14 +85,6 @@ bool StepFile::holdsLastText() {
     default:
       return tellUnread(read);
   }
-}
-
-const char* StepFile::ownFileOrAnother() {
-  bool same = false;
-  if (!savedFile_ || !savedFile_->standsUnder(same).ok()) {
-    return "schimbat sau inlocuit";
-  }
-  return same ? "schimbat" : "inlocuit";
 }
 
 bool StepFile::tellNotHeld(const char* what) {

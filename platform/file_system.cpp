@@ -1,6 +1,8 @@
 #include "platform/file_system.hpp"
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "platform/write_loop.hpp"
@@ -37,7 +39,7 @@ Status writeAll(TemporaryFile& file, std::string_view data) {
         return file.write(rest, written);
       },
       // A file is never waited on: one that is not ready fails the write.
-      [] { return Status(Failure::kOther, "the file is not ready"); });
+      [] { return Status(Failure::kOther, kFileNotReady); });
 }
 
 }  // namespace
@@ -55,7 +57,7 @@ Status FileSystem::createTemporary(const std::filesystem::path& path,
                                    std::unique_ptr<TemporaryFile>& file) {
   // The signal guard and the console's interrupt watch one file at a time.
   if (temporaries_ != 0) {
-    return Status(Failure::kOther, "un alt fisier temporar este inca deschis");
+    return Status(Failure::kOther, kAnotherTemporaryOpen);
   }
   return newTemporary(path, target, file);
 }
@@ -71,8 +73,7 @@ std::filesystem::path temporaryName(FileSystem& files,
 }
 
 SaveResult replaceFile(FileSystem& files, const std::filesystem::path& target,
-                       std::string_view text, bool keep,
-                       std::unique_ptr<SavedFile> previous) {
+                       std::string_view text) {
   std::string storage;
   const std::string_view converted =
       withLineBreaks(text, files.textLineBreak(), storage);
@@ -81,72 +82,46 @@ SaveResult replaceFile(FileSystem& files, const std::filesystem::path& target,
     Status status = files.createTemporary(temporaryName(files, target, attempt),
                                           target, file);
     if (status.failure() == Failure::kExists) continue;
-    if (status.failure() == Failure::kNoDescriptors && previous) {
-      // The held file may be the one descriptor too many: let go, and try
-      // this name once more.
-      previous.reset();
-      --attempt;
-      continue;
-    }
-    if (!status.ok()) return {status, std::move(previous), std::nullopt};
+    if (!status.ok()) return {status, std::nullopt};
 
     status = writeAll(*file, converted);
     // Synced before the commit that makes it current: after a power cut the
     // target is then a whole text, never one whose data had not reached the
     // disk yet.
     if (status.ok()) status = file->sync();
-    if (status.ok()) {
-      // Never held while renamed over: on NFS that would make the rename two,
-      // and FUSE would keep the old file aside under a hidden name.
-      previous.reset();
-      status = file->commit(keep && file->identifiesFiles());
-    }
-    if (status.ok()) return {{}, file->keep(), std::nullopt};
+    if (status.ok()) status = file->commit();
+    if (status.ok()) return {};
     if (Status removed = file->discard(); !removed.ok()) {
-      return {status, std::move(previous),
-              LeftBehind{std::move(file), removed}};
+      return {status, LeftBehind{std::move(file), removed}};
     }
-    return {status, std::move(previous), std::nullopt};
+    return {status, std::nullopt};
   }
-  // The game's own words: "File exists" would read as if the step file were
-  // at fault.
-  return {Status(Failure::kExists,
-                 "fiecare nume de fisier temporar incercat era deja luat"),
-          std::move(previous), std::nullopt};
+  return {Status(Failure::kExists, kAllNamesTaken), std::nullopt};
 }
 
-namespace {
-
-// Reads with `read` what should be `text` as `files` writes it.
-template <typename Read>
-Status readBackWith(FileSystem& files, std::string_view text, bool& holds,
-                    Read&& read) {
+Status readBack(FileSystem& files, const std::filesystem::path& path,
+                std::string_view text, bool& holds) {
   std::string storage;
   const std::string_view expected =
       withLineBreaks(text, files.textLineBreak(), storage);
   std::string contents;
-  Status status = read(expected.size(), contents);
+  Status status;
+  // Waited on as a blocking reader would be: a program that holds a lease
+  // on the file, or a Windows program that holds it, is let go soon.
+  for (auto waited = std::chrono::milliseconds(0);; waited += kReadBackPause) {
+    status = files.readSmallFile(path, expected.size(), contents);
+    if (status.failure() != Failure::kTryAgain || waited >= kReadBackWait) {
+      break;
+    }
+    files.pause(kReadBackPause);
+  }
   holds = status.ok() && contents == expected;
   if (status.failure() == Failure::kTooLarge) return Status();
   return status;
 }
 
-}  // namespace
-
-Status readBack(FileSystem& files, const std::filesystem::path& path,
-                std::string_view text, bool& holds) {
-  return readBackWith(files, text, holds,
-                      [&](std::size_t limit, std::string& contents) {
-                        return files.readSmallFile(path, limit, contents);
-                      });
-}
-
-Status readBack(FileSystem& files, SavedFile& saved, std::string_view text,
-                bool& holds) {
-  return readBackWith(files, text, holds,
-                      [&](std::size_t limit, std::string& contents) {
-                        return saved.read(limit, contents);
-                      });
+void FileSystem::pause(std::chrono::milliseconds time) {
+  std::this_thread::sleep_for(time);
 }
 
 }  // namespace sudoku

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -42,6 +43,27 @@ enum class Failure : std::uint8_t {
 // this bound.
 inline constexpr int kRetriesInARow = 1000;
 
+// The game's own reasons, where no system call gives one; each can follow
+// "Tabla nu a putut fi salvata in WriteEasy.txt: " or "nu a putut fi citit
+// inapoi: ", so they are Romanian, as the game's words are.
+inline constexpr const char* kNotARegularFile = "nu este un fisier obisnuit";
+inline constexpr const char* kLargerThanExpected =
+    "este mai mare decat se astepta";
+inline constexpr const char* kAnotherTemporaryOpen =
+    "un alt fisier temporar este inca deschis";
+// Not the system's "File exists", which would read as if the step file
+// were at fault.
+inline constexpr const char* kAllNamesTaken =
+    "fiecare nume de fisier temporar incercat era deja luat";
+inline constexpr const char* kNotRemoved = "sistemul nu l-a sters";
+inline constexpr const char* kFileNotReady = "fisierul nu este gata";
+inline constexpr const char* kNothingWritten = "nu s-a scris nimic";
+
+// How long the end's read of the step file waits, in all, for a file that a
+// program holds ("try again"), and how long it rests between two tries.
+inline constexpr std::chrono::milliseconds kReadBackWait{5000};
+inline constexpr std::chrono::milliseconds kReadBackPause{10};
+
 // The result of a call: success, or a failure with the system's own words
 // for it.
 class [[nodiscard]] Status {
@@ -59,27 +81,6 @@ class [[nodiscard]] Status {
   std::string reason_;
 };
 
-// The file a save put under its target, held open after the commit where the
-// game may not read it by its name (a umask that takes the owner's read bit),
-// so that at the end it can tell whether the name still leads to it, and
-// read it. Held only on a platform that can hold a file without refusing
-// another program anything (POSIX), and only on a file system whose numbers
-// name files (see TemporaryFile::identifiesFiles): its number can't be given
-// to another file while it is held, so a match is never a coincidence.
-class SavedFile {
- public:
-  virtual ~SavedFile() = default;
-
-  // Whether the target still leads to this very file, the name itself and
-  // never where a link points: `same` false when anything else stands there,
-  // kNotFound when nothing does.
-  virtual Status standsUnder(bool& same) = 0;
-
-  // Reads the file whole from its start, as FileSystem::readSmallFile reads
-  // one by name.
-  virtual Status read(std::size_t limit, std::string& contents) = 0;
-};
-
 class FileSystem;
 class TemporaryFile;
 
@@ -91,13 +92,10 @@ struct LeftBehind {
   Status removal;
 };
 
-// How a save went: its status; the file held now (when it worked, the one
-// now under the target, where it is kept; when it failed, the one handed in,
-// unless the save had to let go of it); and, when it failed, the temporary
-// file it left, if any.
+// How a save went: its status and, when it failed, the temporary file it
+// left, if any.
 struct [[nodiscard]] SaveResult {
   Status status;
-  std::unique_ptr<SavedFile> saved;
   std::optional<LeftBehind> leftBehind;
 };
 
@@ -107,14 +105,8 @@ struct [[nodiscard]] SaveResult {
 // the target's place in one step: a reader of the target finds the old text
 // or the new one, never a part, and so does the disk after a power cut. On
 // failure the target is as it was and the temporary file is removed, or
-// handed back in `leftBehind`.
-//
-// With `keep`, the new file is kept open, handed back in `saved`, where the
-// file system numbers files (see TemporaryFile::identifiesFiles); otherwise
-// nothing of the save's is open once it returns. `previous`, the file an
-// earlier save kept, is let go of before the commit, never held while this
-// save renames over it, and before a second try where no descriptor is left
-// for the new file; else it is handed back.
+// handed back in `leftBehind`. Nothing of the save's is open once it
+// returns.
 //
 // What a power cut leaves, on the file systems the game is meant for, which
 // keep a folder's changes in order (ext4, XFS, btrfs, NTFS): a file's data is
@@ -125,18 +117,16 @@ struct [[nodiscard]] SaveResult {
 // rename did not). On FAT and exFAT a replacing rename is not one step, and
 // none of this is promised.
 SaveResult replaceFile(FileSystem& files, const std::filesystem::path& target,
-                       std::string_view text, bool keep = false,
-                       std::unique_ptr<SavedFile> previous = nullptr);
+                       std::string_view text);
 
 // Reads `path` back (see FileSystem::readSmallFile) and says in `holds`
 // whether it holds `text` exactly, its line breaks as replaceFile writes
 // them. A file that can't be read fails, with the reason; one that holds
-// more than `text` was read far enough to tell that it does not hold it.
+// more than `text` was read far enough to tell that it does not hold it. A
+// read answered "try again" (kTryAgain: a program holds the file) is tried
+// again, resting through FileSystem::pause, for up to kReadBackWait.
 Status readBack(FileSystem& files, const std::filesystem::path& path,
                 std::string_view text, bool& holds);
-// The same, through the file a save kept.
-Status readBack(FileSystem& files, SavedFile& saved, std::string_view text,
-                bool& holds);
 
 // The names a save tries, in turn, for its temporary file beside `target`:
 // "<target>.<process number>.tmp", which keeps two games in one folder apart,
@@ -157,8 +147,7 @@ std::filesystem::path temporaryName(FileSystem& files,
 // is tried again only when its owner calls discard() again (the step file
 // does, once, at the end of the game). The destructor discards, unchecked,
 // only a file on which neither commit() nor discard() was called: it never
-// tries again a removal that failed. It closes a committed file that keep()
-// did not take.
+// tries again a removal that failed.
 class TemporaryFile {
  public:
   virtual ~TemporaryFile();
@@ -178,30 +167,15 @@ class TemporaryFile {
   // that data was lost.
   virtual Status sync() = 0;
 
-  // Whether this file's file system gives each file a number of its own, so
-  // that a held file and the file under a name are the same exactly when
-  // their numbers are: POSIX, a local kernel file system (ext4, XFS, btrfs,
-  // tmpfs...), told by its type; not FUSE, whose mirrors number names, nor a
-  // network file system. False where the type can't be told, and on Windows,
-  // which keeps nothing.
-  virtual bool identifiesFiles() = 0;
-
   // Puts the file in the place of the target in one step, replacing
   // whatever file the target was (a link itself, never where it points); a
   // reader of the target finds the old file or the new one. On failure the
   // file is still there, to be discarded. POSIX closes the file first, and a
   // close that fails (a network file system's late write error) fails the
-  // commit; with `keepOpen` it renames it still open instead, for keep().
-  // Windows renames it while still holding it, then lets go of it whatever
-  // `keepOpen` says, and tries again for up to 300 ms when another program
-  // holds the target, but not over a folder or a read-only file.
-  virtual Status commit(bool keepOpen) = 0;
-
-  // After a commit with `keepOpen` that worked: the file now under the
-  // target, held, where the platform keeps it, never as a standard stream's
-  // number; else nothing (Windows: a handle held there would refuse another
-  // program that shares nothing, and our own next replace).
-  virtual std::unique_ptr<SavedFile> keep() { return nullptr; }
+  // commit. Windows renames it while still holding it, then lets go of it,
+  // and tries again for up to 300 ms when another program holds the target,
+  // but not over a folder or a read-only file.
+  virtual Status commit() = 0;
 
   // Closes the file, if it is still open, and removes it. A name already
   // gone counts as removed (another program took it away); a removal
@@ -234,8 +208,7 @@ class FileSystem {
   // folder, a link (dangling or not), a FIFO or a device.
   virtual Status createEmpty(const std::filesystem::path& path) = 0;
 
-  // Creates `path` as createEmpty does, but open for writing (and, on POSIX,
-  // reading, which a new file's mode does not refuse its maker), as a temporary
+  // Creates `path` as createEmpty does, but open for writing, as a temporary
   // file that is to take the place of `target`. At most one exists at a
   // time: a second is refused while the first lives. From its creation until
   // it is committed or discarded, an interrupt, termination or hang-up
@@ -249,15 +222,17 @@ class FileSystem {
   // `limit` bytes; fails with kNotAFile on anything else standing there (a
   // folder, a link, a FIFO, a device), without waiting and without following
   // a link, and with kTooLarge on a file that holds more. A file this process
-  // may not read fails with kDenied; Windows first tries again for up to 300 ms
-  // while another program holds it.
+  // may not read fails with kDenied; one that another program holds for now
+  // (a lease on POSIX, a share mode on Windows) with kTryAgain, at once.
+  // Where the open fails, the name is looked at: nothing there fails with
+  // kNotFound, and anything but a regular file (a socket, a device) with
+  // kNotAFile, whatever the open said.
   virtual Status readSmallFile(const std::filesystem::path& path,
                                std::size_t limit, std::string& contents) = 0;
 
-  // Whether the owner of a new file may read it by its name: POSIX, unless
-  // the umask takes the owner's read bit (two calls, as the umask can't be
-  // read without being set); Windows, always.
-  virtual bool newFilesReadable() = 0;
+  // Rests for `time` before a call is tried again: the real clock's sleep;
+  // the tests' file system only counts it.
+  virtual void pause(std::chrono::milliseconds time);
 
   // This process's number, read once.
   virtual long processNumber() = 0;
@@ -286,6 +261,18 @@ class FileSystem {
   friend class TemporaryFile;
   int temporaries_ = 0;
 };
+
+// Makes a platform's temporary file of type T, which opens itself, for
+// FileSystem::newTemporary.
+template <typename T>
+Status openTemporary(FileSystem& files, const std::filesystem::path& path,
+                     const std::filesystem::path& target,
+                     std::unique_ptr<TemporaryFile>& file) {
+  auto made = std::make_unique<T>(files, path, target);
+  if (Status status = made->open(); !status.ok()) return status;
+  file = std::move(made);
+  return Status();
+}
 
 // The file system of the platform the game was built for.
 FileSystem& realFileSystem();

@@ -2,7 +2,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,17 +18,17 @@
 #include <utility>
 
 #include "platform/file_system.hpp"
+#include "platform/read_loop.hpp"
 #include "platform/system.hpp"
 
 namespace sudoku {
 namespace {
 
 // O_EXCL creates or fails: it never follows a link, never opens a FIFO or an
-// existing file. O_NOFOLLOW and O_NONBLOCK only make that doubly sure. Open
-// for reading too, so that the saved file can be read back through its
-// descriptor whatever its mode.
-constexpr int kCreateFlags =
-    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+// existing file. O_NOFOLLOW and O_NONBLOCK only make that doubly sure.
+// Nothing reads through these files: the step file is read by its name.
+constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW |
+                             O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 constexpr mode_t kNewFileMode = 0666;  // less the umask, as for any new file
 
 Failure failureOf(int error) {
@@ -65,22 +64,16 @@ Status lastError() {
   return Status(failureOf(error), std::strerror(error));
 }
 
-// What a signal handler may find a save doing: nothing (kIdle); a call that
-// makes, renames or removes the temporary file under way, when the handler
-// can't know whether the name is ours, so it leaves the signal for the save
-// to act on after the call returns (kChanging; this costs no system call);
-// or the name ours, which the handler removes (kOurs).
+// Whether a save is under way, from the creation of its temporary file until
+// it is committed or discarded, and the guarded signal that came meanwhile.
+// A signal then waits for the save to end, bounded by its sync, so that the
+// file holds the board the screen showed; this costs no system call.
 //
 // The handler runs on the thread it interrupts, so `volatile sig_atomic_t`
 // is all it needs, and every architecture has it: 32-bit ARM before ARMv6
 // (Debian's armel) has no lock-free std::atomic the compiler can count on.
-// The path is written only while the state is kChanging, when the handler
-// does not read it, and volatile accesses keep their order, so the handler
-// never sees it half written.
-enum SaveState : int { kIdle, kChanging, kOurs };
-volatile std::sig_atomic_t state = kIdle;
+volatile std::sig_atomic_t saving = 0;
 volatile std::sig_atomic_t pendingSignal = 0;
-const char* volatile temporaryPath = nullptr;
 
 constexpr int kGuardedSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // The status a shell gives a process that a signal ended.
@@ -103,29 +96,22 @@ void endBy(int signal) {
 }
 
 extern "C" void onSignal(int signal) {
-  if (state == kChanging) {
+  if (saving) {
     pendingSignal = signal;
     return;
   }
-  if (state == kOurs) unlink(temporaryPath);
   endBy(signal);
 }
 
-// Defers the guarded signals while one call changes whether the temporary
-// file exists.
-void deferSignals() { state = kChanging; }
-
-// Ends the deferral in state `now`, then acts on a signal that came
-// meanwhile. Keeps errno for the caller.
-void resumeSignals(SaveState now) {
-  const int saved = errno;
-  state = now;
+// The save has ended, its file renamed or removed (or left): a signal that
+// came meanwhile ends the game now.
+void saveEnded() {
+  saving = 0;
   // Only a deferred signal sets it, and none is deferred from here on.
   if (const int signal = pendingSignal) {
     pendingSignal = 0;
-    onSignal(signal);
+    endBy(signal);
   }
-  errno = saved;
 }
 
 // Writes some of `data` to `fd`: a file's, or a standard stream's.
@@ -148,65 +134,35 @@ auto retried(Call&& call) {
   return result;
 }
 
-// Reads the regular file open as `fd` whole from its start, if it holds at
-// most `limit` bytes: one byte past it is asked for, to tell a file that
-// holds more. pread leaves the descriptor's place alone.
+// Reads the regular file open as `fd` whole, if it holds at most `limit`
+// bytes.
 Status readRegular(int fd, std::size_t limit, std::string& contents) {
   struct stat about {};
   if (retried([&] { return fstat(fd, &about); }) != 0) return lastError();
-  if (!S_ISREG(about.st_mode)) {
-    return Status(Failure::kNotAFile, "nu este un fisier obisnuit");
-  }
-  std::string bytes(limit + 1, '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t done = retried([&] {
-      return ::pread(fd, bytes.data() + got, bytes.size() - got,
-                     static_cast<off_t>(got));
-    });
-    if (done < 0) return lastError();
-    if (done == 0) break;
-    got += static_cast<std::size_t>(done);
-  }
-  if (got > limit) {
-    return Status(Failure::kTooLarge, "este mai mare decat se astepta");
-  }
-  bytes.resize(got);
-  contents = std::move(bytes);
-  return Status();
+  if (!S_ISREG(about.st_mode))
+    return Status(Failure::kNotAFile, kNotARegularFile);
+  return readLoop(
+      limit, contents, [&](char* into, std::size_t size, std::size_t& got) {
+        const ssize_t done = retried([&] { return ::read(fd, into, size); });
+        if (done < 0) return lastError();
+        got = static_cast<std::size_t>(done);
+        return Status();
+      });
 }
 
-// The file the last save made, held open: while it is, no other file can
-// get its number.
-class PosixSavedFile final : public SavedFile {
- public:
-  PosixSavedFile(int fd, std::filesystem::path target)
-      : fd_(fd), target_(std::move(target)) {}
-  // Closed once a newer save has replaced it, or at the end: what it held is
-  // on the disk already, so a failed close loses nothing.
-  ~PosixSavedFile() override { ::close(fd_); }
-  PosixSavedFile(const PosixSavedFile&) = delete;
-  PosixSavedFile& operator=(const PosixSavedFile&) = delete;
-
-  Status standsUnder(bool& same) override {
-    struct stat mine {};
-    struct stat there {};
-    if (retried([&] { return fstat(fd_, &mine); }) != 0) return lastError();
-    if (retried([&] { return lstat(target_.c_str(), &there); }) != 0) {
-      return lastError();
-    }
-    same = there.st_dev == mine.st_dev && there.st_ino == mine.st_ino;
-    return Status();
+// Why an open of `path` failed, `opened` as it said, in the words of what
+// stands there now: nothing, or something that is not a regular file (a
+// socket or a device opens as "No such device or address"), whatever the
+// open said.
+Status lookedAt(const std::filesystem::path& path, const Status& opened) {
+  struct stat about {};
+  if (retried([&] { return lstat(path.c_str(), &about); }) != 0) {
+    return errno == ENOENT ? lastError() : opened;
   }
-
-  Status read(std::size_t limit, std::string& contents) override {
-    return readRegular(fd_, limit, contents);
-  }
-
- private:
-  int fd_;
-  std::filesystem::path target_;
-};
+  if (!S_ISREG(about.st_mode))
+    return Status(Failure::kNotAFile, kNotARegularFile);
+  return opened;
+}
 
 // The data of `fd` on the disk: fdatasync skips what a later read does not
 // need (the times), where the build found it.
@@ -218,24 +174,7 @@ int syncData(int fd) {
 #endif
 }
 
-// The local kernel file systems, by the type fstatfs gives, where a file's
-// number names that file as long as it is held: one a name leads to has the
-// same number exactly when it is that file. Not FUSE, whose mirrors number
-// names, nor the network file systems, whose numbers the server gives.
-constexpr unsigned long kIdentifyingTypes[] = {
-    0xEF53,      // ext2, ext3, ext4
-    0x58465342,  // XFS
-    0x9123683E,  // btrfs
-    0x01021994,  // tmpfs
-    0x858458F6,  // ramfs
-    0xF2F52010,  // F2FS
-    0x3153464A,  // JFS
-    0x52654973,  // ReiserFS
-    0xCA451A4E,  // bcachefs
-    0x2FC12FC1,  // ZFS
-};
-
-// The temporary file of a save, watched by the signal handler from its
+// The temporary file of a save, which a guarded signal waits for from its
 // creation until it is committed or discarded.
 class PosixTemporaryFile final : public TemporaryFile {
  public:
@@ -243,21 +182,20 @@ class PosixTemporaryFile final : public TemporaryFile {
                      const std::filesystem::path& target)
       : TemporaryFile(files, path, target) {}
 
-  // Discards a file that neither a commit nor a discard ended, and closes a
-  // committed one that was not kept.
+  // Discards a file that neither a commit nor a discard ended.
   ~PosixTemporaryFile() override {
     if (stage_ == kOpen) (void)discard();
     (void)closeFile();
   }
 
-  // The handler reads the name while the file may exist: it points into
-  // this object, which outlives that.
   Status open() {
-    deferSignals();
-    temporaryPath = path().c_str();
+    saving = 1;
     fd_ = ::open(path().c_str(), kCreateFlags, kNewFileMode);
-    resumeSignals(fd_ < 0 ? kIdle : kOurs);
-    if (fd_ < 0) return lastError();
+    if (fd_ < 0) {
+      const Status failed = lastError();
+      saveEnded();
+      return failed;
+    }
     stage_ = kOpen;
     return Status();
   }
@@ -268,47 +206,16 @@ class PosixTemporaryFile final : public TemporaryFile {
 
   Status sync() override { return syncData(fd_) == 0 ? Status() : lastError(); }
 
-  bool identifiesFiles() override {
-    struct statfs about {};
-    if (fd_ < 0 || retried([&] { return fstatfs(fd_, &about); }) != 0) {
-      return false;
-    }
-    const auto type = static_cast<unsigned long>(about.f_type);
-    return std::find(std::begin(kIdentifyingTypes), std::end(kIdentifyingTypes),
-                     type) != std::end(kIdentifyingTypes);
-  }
-
-  // Closed before the rename unless it is to be kept: nothing of the
-  // game's is then open while the player thinks, and a network file
-  // system's write error, which only the close reports, fails the save
-  // while the old board still stands.
-  Status commit(bool keepOpen) override {
+  // Closed before the rename: nothing of the game's is then open while the
+  // player thinks, and a network file system's write error, which only the
+  // close reports, fails the save while the old board still stands.
+  Status commit() override {
     if (stage_ != kOpen) return Status(Failure::kOther, std::strerror(EBADF));
-    if (!keepOpen) {
-      if (Status closed = closeFile(); !closed.ok()) return closed;
-    }
-    deferSignals();
-    const bool done = ::rename(path().c_str(), target().c_str()) == 0;
-    // Still ours after a failed rename: watched until it is discarded.
-    resumeSignals(done ? kIdle : kOurs);
-    if (!done) return lastError();
+    if (Status closed = closeFile(); !closed.ok()) return closed;
+    if (::rename(path().c_str(), target().c_str()) != 0) return lastError();
     stage_ = kCommitted;
+    saveEnded();
     return Status();
-  }
-
-  // Above the standard streams' numbers: a game started with one of them
-  // closed would otherwise write that stream's lines into the step file.
-  std::unique_ptr<SavedFile> keep() override {
-    if (stage_ != kCommitted || fd_ < 0) return nullptr;
-    int fd = fd_;
-    fd_ = -1;
-    if (fd <= STDERR_FILENO) {
-      const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-      ::close(fd);
-      if (moved < 0) return nullptr;
-      fd = moved;
-    }
-    return std::make_unique<PosixSavedFile>(fd, target());
   }
 
   // Again after a removal that failed; never after a commit or a removal
@@ -316,15 +223,15 @@ class PosixTemporaryFile final : public TemporaryFile {
   Status discard() override {
     (void)closeFile();
     if (stage_ == kCommitted || stage_ == kRemoved) return Status();
+    const bool first = stage_ == kOpen;
     stage_ = kDiscarded;
-    deferSignals();
     const int removed = retried([&] { return ::unlink(path().c_str()); });
-    // Gone, or left: no longer watched either way, as a signal now could
-    // not remove it either.
-    resumeSignals(kIdle);
-    if (removed != 0 && errno != ENOENT) return lastError();
-    stage_ = kRemoved;
-    return Status();
+    const Status status =
+        removed != 0 && errno != ENOENT ? lastError() : Status();
+    if (status.ok()) stage_ = kRemoved;
+    // Gone, or left: the save has ended either way.
+    if (first) saveEnded();
+    return status;
   }
 
  private:
@@ -360,17 +267,10 @@ class PosixFileSystem final : public FileSystem {
       return ::open(path.c_str(),
                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     });
-    if (fd < 0) return lastError();
+    if (fd < 0) return lookedAt(path, lastError());
     Status status = readRegular(fd, limit, contents);
     ::close(fd);
     return status;
-  }
-
-  // The umask can't be read without being set: it is set back at once.
-  bool newFilesReadable() override {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return (kNewFileMode & ~mask & S_IRUSR) != 0;
   }
 
   long processNumber() override {
@@ -390,10 +290,7 @@ class PosixFileSystem final : public FileSystem {
   Status newTemporary(const std::filesystem::path& path,
                       const std::filesystem::path& target,
                       std::unique_ptr<TemporaryFile>& file) override {
-    auto made = std::make_unique<PosixTemporaryFile>(*this, path, target);
-    if (Status status = made->open(); !status.ok()) return status;
-    file = std::move(made);
-    return Status();
+    return openTemporary<PosixTemporaryFile>(*this, path, target, file);
   }
 };
 

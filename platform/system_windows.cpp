@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/file_system.hpp"
+#include "platform/read_loop.hpp"
 #include "platform/system.hpp"
 
 namespace sudoku {
@@ -130,6 +131,22 @@ SRWLOCK saving = SRWLOCK_INIT;
 constexpr ULONGLONG kRetryMilliseconds = 300;
 constexpr DWORD kRetryPause = 10;
 
+// What one try of a call that another program's hold may refuse says: done,
+// worth trying again, or refused for good.
+enum class Tried { kDone, kHeld, kRefused };
+
+// Tries `once` again while it says kHeld, for up to kRetryMilliseconds;
+// what its last try said.
+template <typename Once>
+Tried triedForAMoment(Once&& once) {
+  const ULONGLONG deadline = GetTickCount64() + kRetryMilliseconds;
+  for (;;) {
+    const Tried tried = once();
+    if (tried != Tried::kHeld || GetTickCount64() >= deadline) return tried;
+    Sleep(kRetryPause);
+  }
+}
+
 bool heldByAnother(DWORD error) {
   return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
          error == ERROR_LOCK_VIOLATION;
@@ -183,9 +200,27 @@ Status checkRegular(HANDLE file) {
   if (GetFileType(file) != FILE_TYPE_DISK ||
       (about.dwFileAttributes &
        (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
-    return Status(Failure::kNotAFile, "nu este un fisier obisnuit");
+    return Status(Failure::kNotAFile, kNotARegularFile);
   }
   return Status();
+}
+
+// Why an open of `path` failed, `opened` as it said, in the words of what
+// stands there now: nothing, or something that is not a regular file,
+// whatever the open said.
+Status lookedAt(const std::filesystem::path& path, const Status& opened) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+               ? failureFrom(error)
+               : opened;
+  }
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                     FILE_ATTRIBUTE_DEVICE)) != 0) {
+    return Status(Failure::kNotAFile, kNotARegularFile);
+  }
+  return opened;
 }
 
 // Whether a folder, or a file marked read-only, stands under `path`: causes
@@ -238,28 +273,27 @@ class WindowsTemporaryFile final : public TemporaryFile {
     return FlushFileBuffers(file_.get()) ? Status() : lastError();
   }
 
-  // Windows keeps nothing: see keep().
-  bool identifiesFiles() override { return false; }
-
   // MoveFileEx replaces an existing file in one step, where std::rename
   // does not; the held handle allows it, as it shares deletion. Another
   // program holding the target open makes it fail: that is tried again for a
   // moment, as a scanner lets go soon, but not a folder or a read-only file,
   // which nobody lets go of. Nothing is kept open after it.
-  Status commit(bool) override {
+  Status commit() override {
     // Renamed or removed, the name may be another program's by now.
     if (gone_ || !file_.valid()) return failureFrom(ERROR_INVALID_HANDLE);
-    const ULONGLONG deadline = GetTickCount64() + kRetryMilliseconds;
-    while (!MoveFileExW(path().c_str(), target().c_str(),
-                        MOVEFILE_REPLACE_EXISTING)) {
-      // The reason, before another call can change it.
-      const DWORD error = GetLastError();
-      if (!heldByAnother(error) || refusesForGood(target()) ||
-          GetTickCount64() >= deadline) {
-        return failureFrom(error);
+    DWORD error = ERROR_SUCCESS;
+    const Tried moved = triedForAMoment([&] {
+      if (MoveFileExW(path().c_str(), target().c_str(),
+                      MOVEFILE_REPLACE_EXISTING)) {
+        return Tried::kDone;
       }
-      Sleep(kRetryPause);
-    }
+      // The reason, before another call can change it.
+      error = GetLastError();
+      return heldByAnother(error) && !refusesForGood(target())
+                 ? Tried::kHeld
+                 : Tried::kRefused;
+    });
+    if (moved != Tried::kDone) return failureFrom(error);
     release();
     gone_ = true;
     return Status();
@@ -286,10 +320,11 @@ class WindowsTemporaryFile final : public TemporaryFile {
     release();
     DWORD lookup = ERROR_SUCCESS;
     Listing found = listing(path(), lookup);
-    for (const ULONGLONG deadline = GetTickCount64() + kRetryMilliseconds;
-         marked && found == Listing::kListed && GetTickCount64() < deadline;
-         found = listing(path(), lookup)) {
-      Sleep(kRetryPause);
+    if (marked && found == Listing::kListed) {
+      (void)triedForAMoment([&] {
+        found = listing(path(), lookup);
+        return found == Listing::kListed ? Tried::kHeld : Tried::kDone;
+      });
     }
     if (marked && found == Listing::kListed) {
       // Marked but still there, as where the folder forbids deletion: asked
@@ -297,7 +332,7 @@ class WindowsTemporaryFile final : public TemporaryFile {
       if (!DeleteFileW(path().c_str())) return lastError();
       found = listing(path(), lookup);
       if (found == Listing::kListed) {
-        return Status(Failure::kOther, "sistemul nu l-a sters");
+        return Status(Failure::kOther, kNotRemoved);
       }
     }
     if (found == Listing::kUnknown) return failureFrom(lookup);
@@ -330,52 +365,37 @@ class WindowsFileSystem final : public FileSystem {
 
   // Shared with every other use, and not following a link; a folder, a
   // device, a pipe or a link is opened as itself, to be refused by its type.
-  // A file another program holds is tried again for a moment, as a save
-  // does.
+  // A file another program holds sharing nothing is "try again", at once:
+  // the end's read waits for it (see readBack).
   Status readSmallFile(const std::filesystem::path& path, std::size_t limit,
                        std::string& contents) override {
-    const ULONGLONG deadline = GetTickCount64() + kRetryMilliseconds;
-    ScopedHandle file;
-    for (;;) {
-      file = ScopedHandle(
-          CreateFileW(path.c_str(), GENERIC_READ,
-                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_EXISTING,
-                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT |
-                          FILE_FLAG_BACKUP_SEMANTICS,
-                      nullptr));
-      if (file.valid()) break;
+    const ScopedHandle file(
+        CreateFileW(path.c_str(), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT |
+                        FILE_FLAG_BACKUP_SEMANTICS,
+                    nullptr));
+    if (!file.valid()) {
       const DWORD error = GetLastError();
-      if ((error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION) ||
-          GetTickCount64() >= deadline) {
-        return failureFrom(error);
+      if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+        return Status(Failure::kTryAgain, wordsFor(error));
       }
-      Sleep(kRetryPause);
+      return lookedAt(path, failureFrom(error));
     }
     if (Status status = checkRegular(file.get()); !status.ok()) return status;
-    // One byte past `limit`, to tell a file that holds more.
-    std::string bytes(limit + 1, '\0');
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-      DWORD done = 0;
-      if (!ReadFile(file.get(), bytes.data() + got,
-                    static_cast<DWORD>(bytes.size() - got), &done, nullptr)) {
-        return lastError();
-      }
-      if (done == 0) break;
-      got += done;
-    }
-    if (got > limit) {
-      return Status(Failure::kTooLarge, "este mai mare decat se astepta");
-    }
-    bytes.resize(got);
-    contents = std::move(bytes);
-    return Status();
+    return readLoop(
+        limit, contents, [&](char* into, std::size_t size, std::size_t& got) {
+          DWORD done = 0;
+          if (!ReadFile(file.get(), into,
+                        static_cast<DWORD>(std::min(size, kLargestWrite)),
+                        &done, nullptr)) {
+            return lastError();
+          }
+          got = done;
+          return Status();
+        });
   }
-
-  // Windows keeps no file open for the end (see keep()): the step file is
-  // read by its name, whatever a folder's ACL allows.
-  bool newFilesReadable() override { return true; }
 
   long processNumber() override {
     static const long number = static_cast<long>(_getpid());
@@ -396,10 +416,7 @@ class WindowsFileSystem final : public FileSystem {
   Status newTemporary(const std::filesystem::path& path,
                       const std::filesystem::path& target,
                       std::unique_ptr<TemporaryFile>& file) override {
-    auto made = std::make_unique<WindowsTemporaryFile>(*this, path, target);
-    if (Status status = made->open(); !status.ok()) return status;
-    file = std::move(made);
-    return Status();
+    return openTemporary<WindowsTemporaryFile>(*this, path, target, file);
   }
 };
 

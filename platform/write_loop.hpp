@@ -24,7 +24,7 @@ Status writeLoop(std::string_view data, WriteSome&& writeSome,
     std::size_t written = 0;
     Status status = writeSome(data, written);
     if (status.ok()) {
-      if (written == 0) return Status(Failure::kOther, "nothing was written");
+      if (written == 0) return Status(Failure::kOther, kNothingWritten);
       data.remove_prefix(std::min(written, data.size()));
       interruptions = 0;
       notReady = 0;

@@ -75,21 +75,17 @@ class FaultTemporaryFile final : public TemporaryFile {
     return status;
   }
 
-  bool identifiesFiles() override { return inner_->identifiesFiles(); }
-
-  Status commit(bool keepOpen) override {
+  Status commit() override {
     if (Status status = files_.count(Call::kCommit); !status.ok()) {
       return status;
     }
-    Status status = inner_->commit(keepOpen);
+    Status status = inner_->commit();
     if (status.ok()) {
       ended_ = committed_ = true;
       files_.changes_.push_back({name_, target_, file_});
     }
     return status;
   }
-
-  std::unique_ptr<SavedFile> keep() override;
 
   Status discard() override {
     (void)files_.count(Call::kDiscard);  // never failed here
@@ -115,38 +111,6 @@ class FaultTemporaryFile final : public TemporaryFile {
   bool committed_ = false;
   bool removed_ = false;
 };
-
-// A saved file of the wrapped file system, whose calls pass through the
-// wrapper.
-class FaultSavedFile final : public SavedFile {
- public:
-  FaultSavedFile(FaultFileSystem& files, std::unique_ptr<SavedFile> inner)
-      : files_(files), inner_(std::move(inner)) {}
-
-  Status standsUnder(bool& same) override {
-    if (Status status = files_.count(Call::kLookUp); !status.ok()) {
-      return status;
-    }
-    return inner_->standsUnder(same);
-  }
-
-  Status read(std::size_t limit, std::string& contents) override {
-    if (Status status = files_.count(Call::kRead); !status.ok()) return status;
-    return inner_->read(limit, contents);
-  }
-
- private:
-  using Call = FaultFileSystem::Call;
-
-  FaultFileSystem& files_;
-  std::unique_ptr<SavedFile> inner_;
-};
-
-std::unique_ptr<SavedFile> FaultTemporaryFile::keep() {
-  std::unique_ptr<SavedFile> kept = inner_->keep();
-  if (!kept) return nullptr;
-  return std::make_unique<FaultSavedFile>(files_, std::move(kept));
-}
 
 FaultFileSystem::FaultFileSystem(FileSystem& inner, Disk onDisk)
     : inner_(inner) {

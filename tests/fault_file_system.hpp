@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -33,9 +34,8 @@ class FaultFileSystem final : public FileSystem {
  public:
   // The calls that can be made to fail, counted from 1 for each kind since
   // the start: kCreate is createEmpty and createTemporary; kWrite, kSync,
-  // kCommit and kDiscard a temporary file's; kRead readSmallFile and a saved
-  // file's read; kLookUp a saved file's standsUnder.
-  enum class Call { kCreate, kWrite, kSync, kCommit, kDiscard, kRead, kLookUp };
+  // kCommit and kDiscard a temporary file's; kRead readSmallFile.
+  enum class Call { kCreate, kWrite, kSync, kCommit, kDiscard, kRead };
 
   // File names and their bytes.
   using Disk = std::map<std::string, std::string>;
@@ -106,7 +106,7 @@ class FaultFileSystem final : public FileSystem {
   Status createEmpty(const std::filesystem::path& path) override;
   Status readSmallFile(const std::filesystem::path& path, std::size_t limit,
                        std::string& contents) override;
-  bool newFilesReadable() override { return inner_.newFilesReadable(); }
+  void pause(std::chrono::milliseconds time) override { inner_.pause(time); }
   long processNumber() override { return inner_.processNumber(); }
   std::filesystem::path pathFromName(const std::string& typed) override {
     return inner_.pathFromName(typed);
@@ -123,7 +123,6 @@ class FaultFileSystem final : public FileSystem {
 
  private:
   friend class FaultTemporaryFile;
-  friend class FaultSavedFile;
 
   struct Fault {
     Call call;

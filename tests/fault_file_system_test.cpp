@@ -31,7 +31,7 @@ TEST(FaultFileSystem, PowerCutKeepsSyncedDataAndChangesInOrder) {
             (Disks{{{"WriteEasy.txt", "vechi"}},
                    {{"WriteEasy.txt", "vechi"}, {"t.tmp", ""}}}));
   ASSERT_TRUE(file->sync().ok());
-  ASSERT_TRUE(file->commit(false).ok());
+  ASSERT_TRUE(file->commit().ok());
   EXPECT_EQ(files.disksAfterCut(),
             (Disks{{{"WriteEasy.txt", "vechi"}},
                    {{"WriteEasy.txt", "vechi"}, {"t.tmp", "nou"}},
@@ -62,9 +62,9 @@ TEST(FaultFileSystem, AFailedCallDoesNotReachTheFileSystem) {
             Failure::kDenied);
   EXPECT_EQ(memory.names(), std::vector<std::string>{});
   ASSERT_TRUE(files.createTemporary("t.tmp", "x", file).ok());
-  EXPECT_EQ(file->commit(false).reason(), "No space left on device");
+  EXPECT_EQ(file->commit().reason(), "No space left on device");
   EXPECT_EQ(memory.names(), std::vector<std::string>{"t.tmp"});
-  EXPECT_TRUE(file->commit(false).ok());
+  EXPECT_TRUE(file->commit().ok());
   EXPECT_EQ(memory.names(), std::vector<std::string>{"x"});
   EXPECT_EQ(files.calls(Call::kCreate), 2);
   EXPECT_EQ(files.created(), (std::vector<std::string>{"t.tmp", "t.tmp"}));

@@ -1,16 +1,15 @@
 // The contract of a file system, held by every one: the real one the game
 // ships on this platform and the one in memory that the other tests play on,
-// under POSIX rules, Windows' and those of two kinds of mount the game meets
-// (FUSE, NFS). The same rows run over each, with what POSIX rules on a local
-// disk expect and, where they differ, what the others expect (and Wine,
+// under POSIX rules and Windows'. The same rows run over each, with what
+// POSIX rules expect and, where they differ, what Windows expects (and Wine,
 // where it does less than Windows), so that the file system in memory can't
-// drift from the real ones where they run the row. (Where Wine has its own
-// column, or can't set a row up, Windows' column is held against the file
-// system in memory alone; the FUSE and NFS columns are held against real
-// mounts by the end-to-end tests.) A row that a folder can't set up (a FIFO
-// on Windows, another program's hold on POSIX) is left out of its run, which
-// says why; a row that runs and can't set up what it needs fails, never
-// passes with nothing asserted.
+// drift from the real ones where they run the row. The memory columns are
+// models: of a local POSIX disk, and of NTFS as Windows documents it. Where
+// Wine has its own column, or a row can't be set up under Wine, Windows'
+// column is held against the model alone. A row that a folder can't set up
+// (a FIFO on Windows, another program's hold on POSIX) is left out of its
+// run, which says why; a row that runs and can't set up what it needs fails,
+// never passes with nothing asserted.
 
 #include <gtest/gtest.h>
 
@@ -60,9 +59,8 @@ const char* nameOf(Need need) {
   return "";
 }
 
-// Where a folder's file system answers otherwise than POSIX rules on a
-// local disk.
-enum class Rules { kWindows, kWine, kWine8, kFuse, kNfs };
+// Where a folder's file system answers otherwise than POSIX rules.
+enum class Rules { kWindows, kWine, kWine8 };
 
 bool follows(const TestFolder& folder, Rules rules) {
   switch (rules) {
@@ -72,10 +70,6 @@ bool follows(const TestFolder& folder, Rules rules) {
       return folder.wineVersion() != 0;
     case Rules::kWine8:
       return folder.wineVersion() == 8;
-    case Rules::kFuse:
-      return folder.mount() == Mount::kFuse;
-    case Rules::kNfs:
-      return folder.mount() == Mount::kNfs;
   }
   return false;
 }
@@ -141,7 +135,7 @@ Status withTemporary(TestFolder& folder, std::string& seen,
 Status commitOver(TestFolder& folder, std::string& seen, Thing thing) {
   folder.plant(kTarget, thing, "vechi");
   return withTemporary(folder, seen,
-                       [](TemporaryFile& file) { return file.commit(false); });
+                       [](TemporaryFile& file) { return file.commit(); });
 }
 
 Status readTarget(TestFolder& folder, std::string& seen) {
@@ -152,39 +146,6 @@ Status readPlanted(TestFolder& folder, std::string& seen, Thing thing,
                    const std::string& contents = std::string(kText)) {
   folder.plant(kTarget, thing, contents);
   return readTarget(folder, seen);
-}
-
-// Saves kText as the step file, to be kept open, and keeps the file that
-// now stands there, where the platform keeps one.
-Status saveAndKeep(TestFolder& folder, std::unique_ptr<SavedFile>& saved) {
-  std::unique_ptr<TemporaryFile> file;
-  Status status = writeTemporary(folder, file);
-  if (status.ok()) status = file->commit(true);
-  if (status.ok()) saved = file->keep();
-  return status;
-}
-
-// What the kept file says after `change` was made beside it: whether it
-// still stands under the name and, if it does, what it holds.
-Status afterChange(TestFolder& folder, std::string& seen,
-                   const std::function<void(TestFolder&)>& change) {
-  std::unique_ptr<SavedFile> saved;
-  Status status = saveAndKeep(folder, saved);
-  if (!status.ok()) return status;
-  if (!saved) {
-    seen = "not kept";
-    return status;
-  }
-  change(folder);
-  bool same = false;
-  status = saved->standsUnder(same);
-  if (!status.ok()) return status;
-  seen = same ? "the same file: " : "another file";
-  if (!same) return status;
-  std::string contents;
-  status = saved->read(kText.size(), contents);
-  seen += contents;
-  return status;
 }
 
 // How many files of the folder this process holds open: "none", or how
@@ -202,12 +163,6 @@ struct Folder {
 void PrintTo(const Folder& folder, std::ostream* out) { *out << folder.name; }
 std::unique_ptr<TestFolder> memoryPosix() { return memoryFolder(false); }
 std::unique_ptr<TestFolder> memoryWindows() { return memoryFolder(true); }
-std::unique_ptr<TestFolder> memoryFuse() {
-  return memoryFolder(false, Mount::kFuse);
-}
-std::unique_ptr<TestFolder> memoryNfs() {
-  return memoryFolder(false, Mount::kNfs);
-}
 
 class FileSystemContract : public ::testing::TestWithParam<Folder> {
  protected:
@@ -312,7 +267,7 @@ TEST_P(FileSystemContract, CreateEmpty) {
 }
 
 TEST_P(FileSystemContract, TemporaryFile) {
-  const auto commit = [](TemporaryFile& file) { return file.commit(false); };
+  const auto commit = [](TemporaryFile& file) { return file.commit(); };
   const std::string saved = kTarget + "=file " + std::string(kText);
   run({
       {"committed where nothing stands",
@@ -361,7 +316,7 @@ TEST_P(FileSystemContract, TemporaryFile) {
        [](TestFolder& folder, std::string& seen) {
          return withTemporary(folder, seen, [&](TemporaryFile& file) {
            folder.takeAway(kTemporary);
-           return file.commit(false);
+           return file.commit();
          });
        },
        {Failure::kNotFound, ""},
@@ -414,7 +369,7 @@ TEST_P(FileSystemContract, TemporaryFile) {
        [](TestFolder& folder, std::string& seen) {
          std::unique_ptr<TemporaryFile> file;
          Status status = writeTemporary(folder, file);
-         if (status.ok()) status = file->commit(false);
+         if (status.ok()) status = file->commit();
          folder.plant(kTemporary, Thing::kFile, "altcuiva");
          if (status.ok()) status = file->discard();
          seen = listing(folder);
@@ -440,9 +395,9 @@ TEST_P(FileSystemContract, TemporaryFile) {
        [](TestFolder& folder, std::string& seen) {
          std::unique_ptr<TemporaryFile> file;
          Status status = writeTemporary(folder, file);
-         if (status.ok()) status = file->commit(false);
+         if (status.ok()) status = file->commit();
          folder.plant(kTemporary, Thing::kFile, "altcuiva");
-         if (status.ok()) status = file->commit(false);
+         if (status.ok()) status = file->commit();
          seen = listing(folder);
          return status;
        },
@@ -454,77 +409,35 @@ TEST_P(FileSystemContract, TemporaryFile) {
          Status status = writeTemporary(folder, file);
          if (status.ok()) status = file->discard();
          folder.plant(kTemporary, Thing::kFile, "altcuiva");
-         if (status.ok()) status = file->commit(false);
+         if (status.ok()) status = file->commit();
          seen = listing(folder);
          return status;
        },
        {Failure::kOther, kTemporary + "=file altcuiva"}},
-      // Nothing of the save's stays open after a commit not asked to keep
-      // it; one asked to is kept by POSIX, never by Windows, and, once kept
-      // or not taken, is let go of with its owner.
-      {"committed, not to be kept",
+      // Nothing of the save's stays open after a commit, nor after one that
+      // failed and the discard that follows it.
+      {"committed",
        [](TestFolder& folder, std::string& seen) {
          std::unique_ptr<TemporaryFile> file;
          Status status = writeTemporary(folder, file);
-         if (status.ok()) status = file->commit(false);
-         seen = std::string(file->keep() ? "kept" : "not kept") +
-                ", open: " + held(folder);
-         return status;
-       },
-       {Failure::kNone, "not kept, open: none"}},
-      {"committed to be kept",
-       [](TestFolder& folder, std::string& seen) {
-         std::unique_ptr<TemporaryFile> file;
-         Status status = writeTemporary(folder, file);
-         if (status.ok()) status = file->commit(true);
-         std::unique_ptr<SavedFile> kept = file->keep();
-         file.reset();
-         seen = std::string(kept ? "kept" : "not kept") +
-                ", open: " + held(folder);
-         kept.reset();
-         seen += ", then " + held(folder);
-         return status;
-       },
-       {Failure::kNone, "kept, open: 1, then none"},
-       {{Rules::kWindows,
-         {Failure::kNone, "not kept, open: none, then none"}}}},
-      {"committed to be kept, not taken",
-       [](TestFolder& folder, std::string& seen) {
-         std::unique_ptr<TemporaryFile> file;
-         Status status = writeTemporary(folder, file);
-         if (status.ok()) status = file->commit(true);
-         file.reset();
+         if (status.ok()) status = file->commit();
          seen = "open: " + held(folder);
          return status;
        },
        {Failure::kNone, "open: none"}},
-      {"kept after a commit that failed",
+      {"discarded after a commit that failed",
        [](TestFolder& folder, std::string& seen) {
          folder.plant(kTarget, Thing::kFolder, "");
          std::unique_ptr<TemporaryFile> file;
          Status status = writeTemporary(folder, file);
-         if (status.ok()) status = file->commit(true);
-         seen = file->keep() ? "kept" : "not kept";
+         if (status.ok()) status = file->commit();
          (void)file->discard();
-         seen += ", open: " + held(folder) + "; " + listing(folder);
+         seen = "open: " + held(folder) + "; " + listing(folder);
          return status;
        },
-       {Failure::kOther, "not kept, open: none; " + kTarget + "=folder"},
+       {Failure::kOther, "open: none; " + kTarget + "=folder"},
        {{Rules::kWindows,
-         {Failure::kDenied, "not kept, open: none; " + kTarget + "=folder"}}}},
-      // Where a held file and the one under a name are the same exactly when
-      // their numbers are.
-      {"its file system identifies files",
-       [](TestFolder& folder, std::string& seen) {
-         std::unique_ptr<TemporaryFile> file;
-         const Status status = writeTemporary(folder, file);
-         seen = file && file->identifiesFiles() ? "yes" : "no";
-         return status;
-       },
-       {Failure::kNone, "yes"},
-       {{Rules::kWindows, {Failure::kNone, "no"}},
-        {Rules::kFuse, {Failure::kNone, "no"}},
-        {Rules::kNfs, {Failure::kNone, "no"}}}},
+         {Failure::kDenied, "open: none; " + kTarget + "=folder"}}}},
       {"made while another lives",
        [](TestFolder& folder, std::string& seen) {
          std::unique_ptr<TemporaryFile> first;
@@ -538,124 +451,6 @@ TEST_P(FileSystemContract, TemporaryFile) {
          return status;
        },
        {Failure::kOther, kTemporary}},
-  });
-}
-
-// The file a save keeps, where the platform keeps one, tells whether the
-// name still leads to it, whatever another program did, and reads what it
-// holds whatever its mode: no time or size is trusted. Not on FUSE, whose
-// mirror gives whatever stands under the name the number of the name; and
-// on FUSE and NFS a file held while it is taken away or renamed over is
-// moved aside under a hidden name until it is let go: the game holds one
-// only where it must, and never across its own save.
-TEST_P(FileSystemContract, SavedFile) {
-  const std::string same = "the same file: ";
-  const std::string text(kText);
-  const auto after = [](std::function<void(TestFolder&)> change) {
-    return [change](TestFolder& folder, std::string& seen) {
-      return afterChange(folder, seen, change);
-    };
-  };
-  // The names in the folder while the file is held after `change`, and
-  // once it is let go.
-  const auto aside = [](std::function<Status(TestFolder&)> change) {
-    return [change](TestFolder& folder, std::string& seen) {
-      std::unique_ptr<SavedFile> saved;
-      Status status = saveAndKeep(folder, saved);
-      if (status.ok()) status = change(folder);
-      seen = (saved ? "" : "not kept: ") + names(folder);
-      saved.reset();
-      seen += "; then: " + names(folder);
-      return status;
-    };
-  };
-  const Expected notKept{Failure::kNone, "not kept"};
-  const Expected anotherFile{Failure::kNone, "another file"};
-  run({
-      {"as saved",
-       after([](TestFolder&) {}),
-       {Failure::kNone, same + text},
-       {{Rules::kWindows, notKept}}},
-      {"unreadable to its owner",
-       after([](TestFolder& folder) { folder.makeUnreadable(kTarget); }),
-       {Failure::kNone, same + text},
-       {{Rules::kWindows, notKept}},
-       {Need::kUnreadableFile}},
-      {"changed in place, the same size",
-       after([](TestFolder& folder) {
-         folder.changeInPlace(kTarget, "tabla alta", false);
-       }),
-       {Failure::kNone, same + "tabla alta"},
-       {{Rules::kWindows, notKept}}},
-      {"changed in place, its time put back",
-       after([](TestFolder& folder) {
-         folder.changeInPlace(kTarget, "tabla alta", true);
-       }),
-       {Failure::kNone, same + "tabla alta"},
-       {{Rules::kWindows, notKept}}},
-      {"grown in place",
-       after([&](TestFolder& folder) {
-         folder.changeInPlace(kTarget, text + "!", true);
-       }),
-       {Failure::kTooLarge, same},
-       {{Rules::kWindows, notKept}}},
-      {"taken away",
-       after([](TestFolder& folder) { folder.takeAway(kTarget); }),
-       {Failure::kNotFound, ""},
-       {{Rules::kWindows, notKept}}},
-      // The kept file holds its number: the new one can't have it, but on
-      // FUSE the name has one number whatever stands there.
-      {"a new file with the same bytes under the name",
-       after([&](TestFolder& folder) {
-         folder.takeAway(kTarget);
-         folder.plant(kTarget, Thing::kFile, text);
-       }),
-       anotherFile,
-       {{Rules::kWindows, notKept},
-        {Rules::kFuse, {Failure::kNone, same + text}}}},
-      {"another file with other bytes under the name",
-       after([](TestFolder& folder) {
-         folder.takeAway(kTarget);
-         folder.plant(kTarget, Thing::kFile, "tabla alta");
-       }),
-       anotherFile,
-       {{Rules::kWindows, notKept},
-        {Rules::kFuse, {Failure::kNone, same + text}}}},
-      {"a link under the name",
-       after([](TestFolder& folder) {
-         folder.takeAway(kTarget);
-         folder.plant(kTarget, Thing::kLinkToFile, "");
-       }),
-       anotherFile,
-       {{Rules::kWindows, notKept},
-        {Rules::kFuse, {Failure::kNone, same + text}}},
-       {Need::kLink}},
-      {"taken away while held",
-       aside([](TestFolder& folder) {
-         folder.takeAway(kTarget);
-         return Status();
-       }),
-       {Failure::kNone, "; then: "},
-       {{Rules::kWindows, {Failure::kNone, "not kept: ; then: "}},
-        {Rules::kFuse,
-         {Failure::kNone, ".fuse_hidden0000000000000001; then: "}},
-        {Rules::kNfs, {Failure::kNone, ".nfs0000000000000001; then: "}}}},
-      {"renamed over by a save while held",
-       aside([](TestFolder& folder) {
-         std::unique_ptr<TemporaryFile> file;
-         Status status = writeTemporary(folder, file);
-         if (status.ok()) status = file->commit(false);
-         return status;
-       }),
-       {Failure::kNone, kTarget + "; then: " + kTarget},
-       {{Rules::kWindows,
-         {Failure::kNone, "not kept: " + kTarget + "; then: " + kTarget}},
-        {Rules::kFuse,
-         {Failure::kNone,
-          ".fuse_hidden0000000000000001; " + kTarget + "; then: " + kTarget}},
-        {Rules::kNfs,
-         {Failure::kNone,
-          ".nfs0000000000000001; " + kTarget + "; then: " + kTarget}}}},
   });
 }
 
@@ -705,26 +500,18 @@ TEST_P(FileSystemContract, ReadSmallFile) {
        {Failure::kDenied, ""},
        {},
        {Need::kUnreadableFile}},
-      {"a file another program holds for a moment",
-       [](TestFolder& folder, std::string& seen) {
-         folder.plant(kTarget, Thing::kFile, std::string(kText));
-         folder.holdFor(kTarget, 100);
-         return readTarget(folder, seen);
-       },
-       {Failure::kNone, text},
-       {},
-       {Need::kHolder}},
-      {"a file another program holds throughout",
+      // "Try again" at once: the end's read is the one that waits.
+      {"a file another program holds",
        [](TestFolder& folder, std::string& seen) {
          folder.plant(kTarget, Thing::kFile, std::string(kText));
          folder.holdFor(kTarget, 1500);
          const auto started = std::chrono::steady_clock::now();
          const Status status = readTarget(folder, seen);
          const auto waited = std::chrono::steady_clock::now() - started;
-         if (waited < std::chrono::milliseconds(250)) seen += "not waited for";
+         if (waited > std::chrono::milliseconds(1000)) seen += "waited for";
          return status;
        },
-       {Failure::kDenied, ""},
+       {Failure::kTryAgain, ""},
        {},
        {Need::kHolder}},
   });
@@ -774,8 +561,6 @@ INSTANTIATE_TEST_SUITE_P(
     Every, FileSystemContract,
     ::testing::Values(Folder{"MemoryPosixRules", &memoryPosix},
                       Folder{"MemoryWindowsRules", &memoryWindows},
-                      Folder{"MemoryFuseRules", &memoryFuse},
-                      Folder{"MemoryNfsRules", &memoryNfs},
                       Folder{"Real", &realFolder}),
     folderName);
 

@@ -10,6 +10,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -229,42 +230,32 @@ rlim_t limitLeavingFree(pid_t pid, int count) {
 // Under a limit that leaves one descriptor free beside those the game was
 // started with (the standard streams', and any its parent left open), four
 // where it is started as a shell starts it, every save works and the game
-// ends with 0: a save holds one file at a time, and where one is kept (a
-// umask that takes the owner's read bit) the next save lets it go for its
-// own file, and the end reads through it. The limit is set on the running
-// game once it waits, as the sanitizers' own first checks need descriptors,
-// and their leak check is off: it needs more at the end.
+// ends with 0: a save holds one file at a time, and nothing else of the
+// game's is open. The limit is set on the running game once it waits, as
+// the sanitizers' own first checks need descriptors, and their leak check is
+// off: it needs more at the end.
 TEST_F(Folder, OneDescriptorFree) {
-  for (const mode_t mask : {022, 0477}) {
-    SCOPED_TRACE(::testing::Message() << "umask " << std::oct << mask);
-    fs::remove_all(game());
-    fs::create_directory(game());
-    Game process(game(), [mask] {
-      asAUsersGame(mask)();
-      untracedLeaks();
-    });
-    Player player(process, stepFile(), /*stepFileWorks=*/mask == 022);
-    ASSERT_NO_THROW(player.signIn("Ana"));
-    ASSERT_TRUE(process.waitUntilBlockedIn("read"));
-    // The sanitizers' probe needs two more beside the kept file and the next
-    // save's: there, the kept file is let go of only before the rename.
-    const rlim_t limit = limitLeavingFree(process.pid(), kSanitized ? 4 : 1);
-    ASSERT_NO_THROW(player.chooseLevel(1));
-    ASSERT_TRUE(process.waitUntilBlockedIn("read"));
-    const rlimit oneFree{limit, limit};
-    ASSERT_EQ(prlimit(process.pid(), RLIMIT_NOFILE, &oneFree, nullptr), 0);
-    const auto cell = emptyCells(player.board).front();
-    ASSERT_NO_THROW({
-      player.add(cell.first, cell.second,
-                 startingGrid()[cell.first][cell.second], "2");
-      player.send("3\n");
-      player.expect(shown(player.board) + std::string(texts::kActions));
-    }) << process.told();
-    process.closeInput();
-    EXPECT_EQ(process.wait(), kExitPlayed);
-    EXPECT_EQ(process.told(), "");
-    EXPECT_EQ(readFile(stepFile()), saved(player.board));
-  }
+  Game process(game(), untracedLeaks);
+  Player player(process, stepFile());
+  ASSERT_NO_THROW(player.signIn("Ana"));
+  ASSERT_TRUE(process.waitUntilBlockedIn("read"));
+  // The sanitizers' probe of memory needs two more beside the save's.
+  const rlim_t limit = limitLeavingFree(process.pid(), kSanitized ? 3 : 1);
+  ASSERT_NO_THROW(player.chooseLevel(1));
+  ASSERT_TRUE(process.waitUntilBlockedIn("read"));
+  const rlimit oneFree{limit, limit};
+  ASSERT_EQ(prlimit(process.pid(), RLIMIT_NOFILE, &oneFree, nullptr), 0);
+  const auto cell = emptyCells(player.board).front();
+  ASSERT_NO_THROW({
+    player.add(cell.first, cell.second, startingGrid()[cell.first][cell.second],
+               "2");
+    player.send("3\n");
+    player.expect(shown(player.board) + std::string(texts::kActions));
+  }) << process.told();
+  process.closeInput();
+  EXPECT_EQ(process.wait(), kExitPlayed);
+  EXPECT_EQ(process.told(), "");
+  EXPECT_EQ(readFile(stepFile()), saved(player.board));
 }
 
 // A read-only folder: no player file and no save, the screen as ever, one
@@ -288,10 +279,12 @@ TEST_F(Folder, FolderTurnsReadOnlyMidGame) {
   ASSERT_NO_THROW({
     player.signIn("Ana");
     player.chooseLevel(1);
+    player.settle();
   });
   const auto redraw = [&] {
     player.send("3\n");
     player.expect(shown(player.board) + std::string(texts::kActions));
+    player.settle();
   };
   const std::string reason = makeReadOnly(game());
   if (reason.empty()) GTEST_SKIP() << "no way to make a folder read-only here";
@@ -300,7 +293,10 @@ TEST_F(Folder, FolderTurnsReadOnlyMidGame) {
   EXPECT_EQ(process.told(), saveFailedLine(reason));
   makeWritable(game());
   const auto [line, column] = emptyCells(player.board).front();
-  ASSERT_NO_THROW(player.add(line, column, startingGrid()[line][column], "2"));
+  ASSERT_NO_THROW({
+    player.add(line, column, startingGrid()[line][column], "2");
+    player.settle();
+  });
   EXPECT_EQ(readFile(stepFile()), saved(player.board));
   ASSERT_EQ(makeReadOnly(game()), reason);
   ASSERT_NO_THROW(player.erase(line, column));
@@ -384,15 +380,12 @@ TEST_F(Folder, AppendOnlyFolderLeavesOneTemporaryFile) {
 struct EndRow {
   const char* name;
   std::function<void(const fs::path& folder, const std::string& board)> change;
-  // What the game tells where it reads the file by its name alone (umask
-  // 022, and Windows); and, where it differs, where the name refuses the
-  // read and the game kept its file (umask 0477, on a local disk).
+  // What the game tells where its own file can be read by its name (umask
+  // 022, and Windows).
   std::string told;
-  std::optional<std::string> kept = std::nullopt;
   bool posixOnly = false;  // a link or a FIFO, which Wine can't show the game
   // Whether the game's own file, changed or not, still stands under the
-  // name: where the name refuses the read and no file was kept, it is
-  // unread.
+  // name: where its owner may not read it (umask 0477), it is unread.
   bool ownFile = false;
 };
 
@@ -426,8 +419,8 @@ void writeInPlace(const fs::path& path, bool keepTime) {
 
 const std::vector<EndRow>& endRows() {
   static const std::vector<EndRow> rows = {
-      {"nothing changed", [](const fs::path&, const std::string&) {}, "",
-       std::nullopt, false, true},
+      {"nothing changed", [](const fs::path&, const std::string&) {}, "", false,
+       true},
       {"a plain copy",
        [](const fs::path& folder, const std::string& board) {
          replaceWith(folder, board);
@@ -438,66 +431,66 @@ const std::vector<EndRow>& endRows() {
        [](const fs::path& folder, const std::string& board) {
          replaceWith(folder, board, fs::perms::owner_write);
        },
-       kUnreadable, std::nullopt, true},
+       kUnreadable, true},
       {"another board",
        [](const fs::path& folder, const std::string& board) {
          replaceWith(folder, otherBoard(board));
        },
-       kEither, kReplaced},
+       kEither},
       {"the board without its last line",
        [](const fs::path& folder, const std::string& board) {
          replaceWith(folder, board.substr(0, board.rfind('\n')));
        },
-       kEither, kReplaced},
+       kEither},
       {"the board and one byte more",
        [](const fs::path& folder, const std::string& board) {
          replaceWith(folder, board + "\n");
        },
-       kEither, kReplaced},
+       kEither},
       {"the board written over in place",
        [](const fs::path& folder, const std::string&) {
          writeInPlace(folder / "WriteEasy.txt", false);
        },
-       kEither, kBehind + "schimbat de altcineva.\n", false, true},
+       kEither, false, true},
       {"the board written over in place, its time put back",
        [](const fs::path& folder, const std::string&) {
          writeInPlace(folder / "WriteEasy.txt", true);
        },
-       kEither, kBehind + "schimbat de altcineva.\n", false, true},
+       kEither, false, true},
       {"the board written over through a hard link",
        [](const fs::path& folder, const std::string&) {
          fs::create_hard_link(folder / "WriteEasy.txt", folder / "link");
          writeInPlace(folder / "link", true);
          fs::remove(folder / "link");
        },
-       kEither, kBehind + "schimbat de altcineva.\n", false, true},
+       kEither, false, true},
       {"removed, then another board under the name",
        [](const fs::path& folder, const std::string& board) {
          fs::remove(folder / "WriteEasy.txt");
          std::ofstream(folder / "WriteEasy.txt", std::ios::binary)
              << otherBoard(board);
        },
-       kEither, kReplaced},
+       kEither},
       {"a link to a copy",
        [](const fs::path& folder, const std::string& board) {
          std::ofstream(folder / "copy", std::ios::binary) << board;
          fs::remove(folder / "WriteEasy.txt");
          fs::create_symlink("copy", folder / "WriteEasy.txt");
        },
-       kReplaced, std::nullopt, true},
+       kReplaced, true},
       // A link is not the step file, even one to the file the game saved.
       {"a link to the saved file, moved aside",
        [](const fs::path& folder, const std::string&) {
          fs::rename(folder / "WriteEasy.txt", folder / "aside");
          fs::create_symlink("aside", folder / "WriteEasy.txt");
        },
-       kReplaced, std::nullopt, true},
+       kReplaced, true},
       {"a FIFO",
        [](const fs::path& folder, const std::string&) {
          fs::remove(folder / "WriteEasy.txt");
          ASSERT_EQ(mkfifo((folder / "WriteEasy.txt").c_str(), 0600), 0);
        },
-       kReplaced, std::nullopt, true},
+       kReplaced, true},
       {"a folder",
        [](const fs::path& folder, const std::string&) {
          fs::remove(folder / "WriteEasy.txt");
@@ -531,7 +524,10 @@ void expectEnd(const fs::path& game, const fs::path& otherSide, mode_t mask,
                gameIsWindows() ? std::function<void()>() : asAUsersGame(mask));
   Player player(process, game / "WriteEasy.txt",
                 /*stepFileWorks=*/mask == 022);
-  ASSERT_NO_THROW(playOneMove(player));
+  ASSERT_NO_THROW({
+    playOneMove(player);
+    player.settle();
+  });
   // Its bytes as the game wrote them, line breaks and all.
   row.change(otherSide, mask == 022 ? readFile(game / "WriteEasy.txt")
                                     : saved(player.board));
@@ -547,10 +543,10 @@ void expectEnd(const fs::path& game, const fs::path& otherSide, mode_t mask,
 // else 3, with a line that says what the game found. The game reads the file
 // by its name, as any reader does, and a link or a FIFO is never read
 // through or waited on; it can't tell its own file changed from another put
-// in its place. Where the name refuses the read (a umask of 0477), the file
-// its last save kept vouches, if the name still leads to it: there only the
-// bytes count, and a change that keeps the size and puts the time back, or
-// one made through another name of the same file, is found as surely as any.
+// in its place. Only the bytes count: a change that keeps the size and puts
+// the time back, or one made through another name of the same file, is found
+// as surely as any. Where its own file can't be read by its name (a umask of
+// 0477), that is said, as any reader of it would find.
 TEST_F(Folder, WhatStandsUnderTheStepFileAsTheGameEnds) {
   // The Windows game's files are made as Wine makes them, whatever the umask.
   const std::vector<mode_t> masks = gameIsWindows()
@@ -560,33 +556,120 @@ TEST_F(Folder, WhatStandsUnderTheStepFileAsTheGameEnds) {
     for (const EndRow& row : endRows()) {
       if (gameIsWindows() && row.posixOnly) continue;
       expectEnd(game(), game(), mask, row,
-                mask == 0477 && row.kept ? *row.kept : row.told);
+                mask == 0477 && row.ownFile ? kUnreadable : row.told);
       expectOutsideUntouched();
     }
   }
 }
 
-// A umask that takes the owner's read bit makes files that the game can't
-// read by their name: it reads the step file through the file its last save
-// kept open, and ends with 0 and says nothing. As root, the game runs
-// without root's power to read any file, as a user's game would.
-TEST_F(Folder, UmaskThatTakesTheOwnersReadBit) {
-  for (const mode_t mask : {0477, 0777}) {
-    SCOPED_TRACE(::testing::Message() << "umask " << std::oct << mask);
+// The descriptors of process `pid` that lead into `folder`.
+Names openInto(pid_t pid, const fs::path& folder) {
+  Names open;
+  const std::string inside = fs::canonical(folder).string() + "/";
+  for (const auto& entry :
+       fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+    std::error_code error;
+    const std::string target = fs::read_symlink(entry.path(), error).string();
+    if (!error && target.rfind(inside, 0) == 0) open.push_back(target);
+  }
+  return open;
+}
+
+// Gives `folder` a default ACL that takes the owner's read bit from every
+// file made in it, whatever the umask: the call setfacl -d -m u::-w-,g::rw-,
+// o::rw- makes. Why it can't, or "".
+std::string takeReadBitByAcl(const fs::path& folder) {
+  // The kernel's form: a version, then (tag, permissions, id) entries for
+  // the owner, the group and others.
+  const unsigned char acl[] = {2,    0, 0, 0,                          //
+                               1,    0, 2, 0, 0xff, 0xff, 0xff, 0xff,  //
+                               4,    0, 6, 0, 0xff, 0xff, 0xff, 0xff,  //
+                               0x20, 0, 6, 0, 0xff, 0xff, 0xff, 0xff};
+  if (setxattr(folder.c_str(), "system.posix_acl_default", acl, sizeof acl,
+               0) != 0) {
+    return std::strerror(errno);
+  }
+  return "";
+}
+
+// A game waiting at a prompt holds nothing open in its folder, under any
+// umask or default ACL. Where new files are made that their owner can't
+// read (a umask or a default ACL that takes the owner's read bit), no
+// reader of the step file can read it, nor can the game: it ends with 3 and
+// says so. As root, the game runs without root's power to read any file, as
+// a user's game would.
+TEST_F(Folder, NothingOpenWhileTheGameWaitsAndAnUnreadableFileSaysSo) {
+  const struct {
+    const char* name;
+    mode_t mask;
+    bool acl;
+  } cases[] = {{"umask 022", 022, false},
+               {"umask 0477", 0477, false},
+               {"umask 0777", 0777, false},
+               {"a default ACL that takes the owner's read bit", 022, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     fs::remove_all(game());
     fs::create_directory(game());
-    Game process(game(), asAUsersGame(mask));
-    Player player(process, stepFile(), /*stepFileWorks=*/false);
-    ASSERT_NO_THROW(playOneMove(player));
+    if (c.acl) {
+      if (const std::string why = takeReadBitByAcl(game()); !why.empty()) {
+        std::cout << "left out here: " << c.name << ", which the folder "
+                  << game() << " refuses: " << why << "\n";
+        continue;
+      }
+    }
+    const bool readable = c.mask == 022 && !c.acl;
+    Game process(game(), asAUsersGame(c.mask));
+    Player player(process, stepFile(), /*stepFileWorks=*/readable);
+    ASSERT_NO_THROW({
+      playOneMove(player);
+      player.settle();
+    });
+    ASSERT_TRUE(process.waitUntilBlockedIn("read"));
+    EXPECT_EQ(openInto(process.pid(), game()), Names{});
     process.closeInput();
-    EXPECT_EQ(process.wait(), kExitPlayed);
-    EXPECT_EQ(process.told(), "");
-    EXPECT_EQ(permissions(stepFile()), 0666 & ~mask);
-    // Its owner may make it readable again, and so read it here.
-    fs::permissions(stepFile(), fs::perms::owner_read);
+    EXPECT_EQ(process.wait(), readable ? kExitPlayed : kExitNotSaved);
+    EXPECT_EQ(process.told(), readable ? "" : kUnreadable);
+    if (!readable) {
+      EXPECT_EQ(permissions(stepFile()) & 0400, 0u);
+      // Its owner may make it readable again, and so read it here.
+      fs::permissions(stepFile(), fs::perms::owner_read);
+    }
     EXPECT_EQ(readFile(stepFile()), saved(player.board));
     EXPECT_EQ(listFolder(game()), (Names{"Ana", "WriteEasy.txt"}));
   }
+}
+
+// A program that holds a lease on the step file as the game ends, and lets
+// go once the kernel tells it another program wants the file, as a file
+// server or a sync client does: the game's read, told to try again, waits
+// for it, reads the board and ends with 0.
+TEST_F(Folder, ALeaseOnTheStepFileIsWaitedFor) {
+  Game process(game());
+  Player player(process, stepFile());
+  ASSERT_NO_THROW({
+    playOneMove(player);
+    player.settle();
+  });
+  // The kernel tells the holder with SIGIO, which would end this process.
+  const auto before = ::signal(SIGIO, SIG_IGN);
+  const int held = open(stepFile().c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0) << std::strerror(errno);
+  ASSERT_EQ(fcntl(held, F_SETLEASE, F_WRLCK), 0) << std::strerror(errno);
+  process.closeInput();
+  // A lease the kernel has asked back reads as the lease it is to become.
+  const auto deadline = std::chrono::steady_clock::now() + Game::kPatience;
+  while (fcntl(held, F_GETLEASE) == F_WRLCK &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(kPollPause);
+  }
+  const bool askedBack = fcntl(held, F_GETLEASE) != F_WRLCK;
+  EXPECT_EQ(fcntl(held, F_SETLEASE, F_UNLCK), 0) << std::strerror(errno);
+  close(held);
+  ::signal(SIGIO, before);
+  EXPECT_TRUE(askedBack) << "the game never asked for the file";
+  EXPECT_EQ(process.wait(), kExitPlayed);
+  EXPECT_EQ(process.told(), "");
 }
 
 // A program that opens each new temporary file for a moment, as virus
@@ -625,22 +708,18 @@ TEST_F(Folder, ScannerBesideTheWindowsGame) {
 }
 
 // Another program holds the step file, sharing nothing, as the Windows game
-// ends: for a moment, which the read-back waits out as a save does, and the
-// game ends with 0 and says nothing; or for longer, when nothing can vouch
-// for bytes the game can't read, whether the holder changed them or not: 3,
-// and why. One that shares reading and writing, as editors and sync clients
-// do, refuses nothing to the read-back, which shares as much: the bytes
-// decide.
+// ends: for a second or two, which the read-back waits out, and the bytes
+// decide; or for longer than it waits, when nothing can vouch for bytes the
+// game can't read: 3, and why. One that shares reading and writing, as editors
+// and sync clients do, refuses nothing to the read-back, which shares as much:
+// the bytes decide.
 TEST_F(Folder, StepFileHeldAsTheWindowsGameEnds) {
   const struct {
     int milliseconds;
     bool shared;  // reading and writing
     bool change;  // a byte written over in place, the size kept
-  } cases[] = {{200, false, false},
-               {2000, false, false},
-               {2000, false, true},
-               {2000, true, false},
-               {2000, true, true}};
+  } cases[] = {{200, false, false},  {2000, false, false}, {2000, false, true},
+               {8000, false, false}, {2000, true, false},  {2000, true, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.milliseconds) + " ms" +
                  (c.shared ? ", shared" : "") + (c.change ? ", changed" : ""));
@@ -648,7 +727,10 @@ TEST_F(Folder, StepFileHeldAsTheWindowsGameEnds) {
     fs::create_directory(game());
     Game process(game());
     Player player(process, stepFile());
-    ASSERT_NO_THROW(playOneMove(player));
+    ASSERT_NO_THROW({
+      playOneMove(player);
+      player.settle();
+    });
     std::vector<std::string> command = gameCommand();
     command.back() =
         (fs::path(command.back()).parent_path() / "sudoku_holder.exe").string();
@@ -659,7 +741,8 @@ TEST_F(Folder, StepFileHeldAsTheWindowsGameEnds) {
     GameProcess holder(game(), command, {}, /*crlf=*/true);
     ASSERT_EQ(holder.read(5), "held\n") << holder.errors();
     process.closeInput();
-    const bool read = c.milliseconds < 300 || c.shared;
+    const bool read =
+        std::chrono::milliseconds(c.milliseconds) < kReadBackWait || c.shared;
     const bool holds = read && !c.change;
     EXPECT_EQ(process.wait(), holds ? kExitPlayed : kExitNotSaved);
     const std::string told = process.told();
@@ -682,8 +765,8 @@ TEST_F(Folder, StepFileHeldAsTheWindowsGameEnds) {
 
 // Two games saving at once in `game`: a reader of the step file, seen in
 // `watched`, only ever finds a whole board of one of them. Then, taking
-// turns, every board each game shows is in the file when it reaches the
-// screen.
+// turns, every board each game shows is in the file once that game has
+// answered the next reply.
 void playTwoGames(const fs::path& game, const fs::path& watched) {
   Game first(game);
   Game second(game);
@@ -692,8 +775,10 @@ void playTwoGames(const fs::path& game, const fs::path& watched) {
   ASSERT_NO_THROW({
     ana.signIn("Ana");
     ana.chooseLevel(1);
+    ana.settle();
     bob.signIn("Bob");
     bob.chooseLevel(3);
+    bob.settle();
   });
   const Names boards = {saved(ana.board), saved(bob.board)};
 
@@ -733,20 +818,35 @@ void playTwoGames(const fs::path& game, const fs::path& watched) {
   EXPECT_TRUE(bobSaw == redrawn(bob));
   EXPECT_GT(reads, 0);
   EXPECT_EQ(strange, Names{});
+  // Which game's redraw the file holds now is the race's.
+  ana.leaveStepFileUnchecked();
+  bob.leaveStepFileUnchecked();
 
+  // Each game's turn ends once it has answered a reply after its last
+  // board, so that its saves are all made before the other plays. Bob ends
+  // after Ana's move has replaced his board: his status says the step file
+  // no longer holds what he saw last; Ana's that it holds hers.
   ASSERT_NO_THROW({
     ana.solve(true);
-    bob.solve(true);
     ana.playAgain(true);
     ana.startPuzzle(1);
-    bob.playAgain(false);
+    ana.settle();
+    bob.solve(true);
+    bob.playAgain(true);
+    bob.startPuzzle(1);
+    bob.settle();
   });
-  // Bob ended after Ana's next puzzle had replaced his board: his status says
-  // the step file no longer holds what he saw last. His end is waited for
-  // before Ana solves hers, which would put his last board, the solution,
-  // back in the file. Ana's status says it holds hers.
+  // A value of her own, which only she has on her board.
+  const std::pair<int, int> cell = emptyCells(ana.board).front();
+  ASSERT_NO_THROW({
+    ana.add(cell.first, cell.second, ana.wrongValue(cell.first, cell.second),
+            "2");
+    ana.settle();
+  });
+  second.closeInput();
   EXPECT_EQ(second.wait(), 3);
   ASSERT_NO_THROW({
+    ana.erase(cell.first, cell.second);
     ana.solve(false);
     ana.playAgain(false);
   });
@@ -758,11 +858,10 @@ TEST_F(Folder, TwoGamesInOneFolder) { playTwoGames(game(), game()); }
 
 // The game's folder on a FUSE mirror of another (bindfs), whose files other
 // programs change on the other side, as a file server's own programs, a sync
-// client or the same user on another machine do. The mirror gives a name
-// one number whatever file stands there, and keeps a file the game held open
-// while it was replaced or removed aside as ".fuse_hidden<n>": the game
-// reads the file by its name, holds nothing open while it waits, and, as
-// nothing can vouch for a file it may not read there, says so.
+// client or the same user on another machine do. The mirror keeps a file
+// held open while it is replaced or removed aside as ".fuse_hidden<n>": the
+// game reads the file by its name, holds nothing open while it waits, and
+// says so where it may not read it.
 class Mirror : public Folder {
  protected:
   void SetUp() override {
@@ -820,7 +919,10 @@ TEST_F(Mirror, FolderRemovedThroughTheMirrorWhileTheGameWaits) {
     Game process(folder, asAUsersGame(mask));
     Player player(process, folder / "WriteEasy.txt",
                   /*stepFileWorks=*/mask == 022);
-    ASSERT_NO_THROW(playOneMove(player));
+    ASSERT_NO_THROW({
+      playOneMove(player);
+      player.settle();
+    });
     std::error_code error;
     fs::remove_all(folder, error);
     EXPECT_FALSE(error) << error.message() << ": "
@@ -858,6 +960,7 @@ TEST_F(Folder, Signals) {
       ASSERT_NO_THROW({
         player.signIn("Ana");
         player.chooseLevel(1);
+        player.settle();
       });
       kill(process.pid(), signal);
       if (ignored) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdio>
 #include <filesystem>
 #include <string_view>
 #include <utility>
@@ -21,7 +20,7 @@ Status noSuchFile() {
 Status readBytes(const std::string& bytes, std::size_t limit,
                  std::string& contents) {
   if (bytes.size() > limit) {
-    return Status(Failure::kTooLarge, "este mai mare decat se astepta");
+    return Status(Failure::kTooLarge, kLargerThanExpected);
   }
   contents = bytes;
   return Status();
@@ -110,37 +109,6 @@ void reserveFor(std::string& bytes, std::size_t more) {
   }
 }
 
-// The file a save made, held after its commit, and counted as open.
-class MemorySavedFile final : public SavedFile {
- public:
-  MemorySavedFile(MemoryFileSystem& files, const std::filesystem::path& target,
-                  std::shared_ptr<MemoryFileSystem::Inode> inode)
-      : files_(files), key_(files.key(target)), inode_(std::move(inode)) {
-    files_.hold(*inode_);
-  }
-  ~MemorySavedFile() override { files_.letGo(key_, *inode_); }
-  MemorySavedFile(const MemorySavedFile&) = delete;
-  MemorySavedFile& operator=(const MemorySavedFile&) = delete;
-
-  // A FUSE mirror gives whatever stands under the name the number it gives
-  // the name.
-  Status standsUnder(bool& same) override {
-    const auto found = files_.entries_.find(key_);
-    if (found == files_.entries_.end()) return noSuchFile();
-    same = files_.mount_ == Mount::kFuse || found->second.inode == inode_;
-    return Status();
-  }
-
-  Status read(std::size_t limit, std::string& contents) override {
-    return readBytes(inode_->bytes, limit, contents);
-  }
-
- private:
-  MemoryFileSystem& files_;
-  std::string key_;
-  std::shared_ptr<MemoryFileSystem::Inode> inode_;
-};
-
 // A temporary file over the primitives of the file system in memory.
 class MemoryTemporaryFile final : public TemporaryFile {
  public:
@@ -155,8 +123,7 @@ class MemoryTemporaryFile final : public TemporaryFile {
     files_.hold(*inode_);
   }
 
-  // Discards a file that neither a commit nor a discard ended, and lets go
-  // of a committed one that was not kept.
+  // Discards a file that neither a commit nor a discard ended.
   ~MemoryTemporaryFile() override {
     if (stage_ == kOpen) (void)discard();
     close();
@@ -174,16 +141,11 @@ class MemoryTemporaryFile final : public TemporaryFile {
     return stage_ == kOpen && open_ ? Status() : badHandle();
   }
 
-  bool identifiesFiles() override {
-    return !files_.windowsNames_ && files_.mount_ == Mount::kLocal;
-  }
-
-  // POSIX closes the file first unless it is to be kept; Windows renames it
-  // while still holding it, and keeps nothing.
-  Status commit(bool keepOpen) override {
+  // POSIX closes the file first; Windows renames it while still holding it.
+  Status commit() override {
     if (stage_ != kOpen || !open_) return badHandle();
     const bool windows = files_.windowsNames_;
-    if (!windows && !keepOpen) close();
+    if (!windows) close();
     if (Status renamed = files_.rename(key_, target()); !renamed.ok()) {
       return renamed;
     }
@@ -191,14 +153,6 @@ class MemoryTemporaryFile final : public TemporaryFile {
     if (windows) close();
     stage_ = kCommitted;
     return Status();
-  }
-
-  // The hold passes to the saved file.
-  std::unique_ptr<SavedFile> keep() override {
-    if (stage_ != kCommitted || !open_) return nullptr;
-    auto kept = std::make_unique<MemorySavedFile>(files_, target(), inode_);
-    close();
-    return kept;
   }
 
   Status discard() override {
@@ -233,11 +187,8 @@ class MemoryTemporaryFile final : public TemporaryFile {
   bool open_ = true;
 };
 
-MemoryFileSystem::MemoryFileSystem(std::string lineBreak, bool windowsNames,
-                                   Mount mount)
-    : lineBreak_(std::move(lineBreak)),
-      windowsNames_(windowsNames),
-      mount_(windowsNames ? Mount::kLocal : mount) {}
+MemoryFileSystem::MemoryFileSystem(std::string lineBreak, bool windowsNames)
+    : lineBreak_(std::move(lineBreak)), windowsNames_(windowsNames) {}
 
 // Names are kept as UTF-8, whatever the platform's narrow strings are.
 std::string MemoryFileSystem::key(const std::filesystem::path& path) const {
@@ -295,25 +246,8 @@ void MemoryFileSystem::takeAway(const std::filesystem::path& path) {
   if (windowsNames_ && found->second.inode->holders > 0) {
     found->second.inode->pending = true;
   } else {
-    unlinkEntry(found);
-  }
-}
-
-void MemoryFileSystem::unlinkEntry(
-    std::map<std::string, Entry>::iterator found) {
-  Inode& inode = *found->second.inode;
-  if (mount_ != Mount::kLocal && inode.holders > 0 && inode.hidden.empty()) {
-    char number[17];
-    std::snprintf(number, sizeof number, "%016x", ++hiddenNames_);
-    inode.hidden = (mount_ == Mount::kFuse ? ".fuse_hidden" : ".nfs") +
-                   std::string(number);
-    Entry aside = std::move(found->second);
-    aside.name = spelling(inode.hidden);
     entries_.erase(found);
-    entries_.emplace(keyOf(inode.hidden), std::move(aside));
-    return;
   }
-  entries_.erase(found);
 }
 
 void MemoryFileSystem::hold(Inode& inode) {
@@ -325,11 +259,10 @@ void MemoryFileSystem::letGo(const std::string& key, Inode& inode) {
   --inode.holders;
   --openFiles_;
   if (inode.holders > 0) return;
-  // Marked or moved aside while held: it goes now.
-  const auto found =
-      entries_.find(inode.hidden.empty() ? key : keyOf(inode.hidden));
-  const bool goes = inode.pending || !inode.hidden.empty();
-  if (goes && found != entries_.end() && found->second.inode.get() == &inode) {
+  // Marked for deletion while held: it goes now.
+  const auto found = entries_.find(key);
+  if (inode.pending && found != entries_.end() &&
+      found->second.inode.get() == &inode) {
     entries_.erase(found);
   }
 }
@@ -424,7 +357,7 @@ Status MemoryFileSystem::rename(const std::string& from,
     return Status(Failure::kDenied, "Access is denied");
   }
   // What it replaces goes as a removal would take it.
-  if (target != entries_.end() && target != source) unlinkEntry(target);
+  if (target != entries_.end() && target != source) entries_.erase(target);
   Entry entry = std::move(source->second);
   entry.name = spelling(std::move(name));
   entries_.erase(source);
@@ -442,7 +375,7 @@ Status MemoryFileSystem::remove(const std::string& key) {
   if (!refusedRemovals_.empty()) {
     return Status(Failure::kDenied, refusedRemovals_);
   }
-  unlinkEntry(found);
+  entries_.erase(found);
   return Status();
 }
 
@@ -452,17 +385,21 @@ Status MemoryFileSystem::readSmallFile(const std::filesystem::path& path,
   const auto found = entries_.find(key(path));
   if (found == entries_.end()) return noSuchFile();
   const Entry& entry = found->second;
-  if (entry.kind == Kind::kLink && !windowsNames_) {
-    return Status(Failure::kNotAFile, "Too many levels of symbolic links");
-  }
   if (entry.kind != Kind::kFile) {
-    return Status(Failure::kNotAFile, "nu este un fisier obisnuit");
+    return Status(Failure::kNotAFile, kNotARegularFile);
+  }
+  if (leased_ > waited_) {
+    return Status(Failure::kTryAgain, "Resource temporarily unavailable");
   }
   if (entry.inode->unreadable) {
     return Status(Failure::kDenied,
                   windowsNames_ ? "Access is denied" : "Permission denied");
   }
   return readBytes(entry.inode->bytes, limit, contents);
+}
+
+void MemoryFileSystem::pause(std::chrono::milliseconds time) {
+  waited_ += time;
 }
 
 std::filesystem::path MemoryFileSystem::pathFromName(const std::string& typed) {

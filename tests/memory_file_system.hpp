@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -19,19 +20,6 @@ namespace sudoku {
 // fuzzer's writes are often a few bytes each, and each allocation costs it.
 void reserveFor(std::string& bytes, std::size_t more);
 
-// The kind of file system a POSIX one in memory stands for, where kinds
-// differ in what the game relies on.
-enum class Mount : std::uint8_t {
-  kLocal,  // a disk's own (ext4, XFS...): a number names one file
-  // A FUSE mirror (bindfs, sshfs): numbers name names, not files, and a
-  // file held open that is replaced or removed is moved aside as
-  // ".fuse_hidden<n>" until it is let go.
-  kFuse,
-  // NFS: such a file is moved aside as ".nfs<n>", and the game can't tell
-  // whether numbers name files.
-  kNfs,
-};
-
 // A file system in memory, for the tests and the fuzzer. It only stores, and
 // as strictly as a real one: a name's folder must exist, a name is at most
 // 255 bytes, Windows names compare without case and must be UTF-8, a folder
@@ -42,10 +30,9 @@ class MemoryFileSystem final : public FileSystem {
  public:
   // Text files break lines with `lineBreak`; `windowsNames` as a Windows
   // file system has them, and it refuses what Windows refuses; else it is a
-  // POSIX file system of the kind `mount`.
+  // POSIX one.
   explicit MemoryFileSystem(std::string lineBreak = "\n",
-                            bool windowsNames = false,
-                            Mount mount = Mount::kLocal);
+                            bool windowsNames = false);
 
   // What another program may leave under a name.
   enum class Kind : std::uint8_t { kFile, kFolder, kLink, kFifo };
@@ -67,8 +54,7 @@ class MemoryFileSystem final : public FileSystem {
   // Takes away what stands under `path`, as another program would. Under
   // Windows rules a file that a temporary file holds open is only marked for
   // deletion: its name stays taken, and refuses a rename or a removal, until
-  // the temporary file lets go of it. On FUSE and NFS a file held open is
-  // moved aside.
+  // the temporary file lets go of it.
   void takeAway(const std::filesystem::path& path);
   // Writes `contents` over the first bytes of the file under `path`, which
   // stays the same file and keeps the rest, as another program would.
@@ -84,6 +70,12 @@ class MemoryFileSystem final : public FileSystem {
   }
   // Makes new files unreadable to their owner, as a umask of 0477 does.
   void makeNewFilesUnreadable() { newFilesUnreadable_ = true; }
+  // Makes every file's read answer "try again" until pause() has rested
+  // `time` in all, as a program that holds a lease on it (POSIX), or holds
+  // it sharing nothing (Windows), until it lets go.
+  void holdFilesFor(std::chrono::milliseconds time) { leased_ = time; }
+  // How long pause() has rested in all: no real time passes.
+  std::chrono::milliseconds waited() const { return waited_; }
 
   // A file's bytes, or nothing if no file stands under the name.
   std::optional<std::string> read(const std::filesystem::path& path) const;
@@ -91,18 +83,15 @@ class MemoryFileSystem final : public FileSystem {
   std::optional<Kind> kindOf(const std::filesystem::path& path) const;
   // Every name that holds something, sorted.
   std::vector<std::string> names() const;
-  // How many files are still open: temporary ones, and saved ones held.
+  // How many files are still open.
   std::size_t openFiles() const { return openFiles_; }
-  Mount mount() const { return mount_; }
 
   void setProcessNumber(long number) { processNumber_ = number; }
 
   Status createEmpty(const std::filesystem::path& path) override;
   Status readSmallFile(const std::filesystem::path& path, std::size_t limit,
                        std::string& contents) override;
-  bool newFilesReadable() override {
-    return windowsNames_ || !newFilesUnreadable_;
-  }
+  void pause(std::chrono::milliseconds time) override;
   long processNumber() override { return processNumber_; }
   std::filesystem::path pathFromName(const std::string& typed) override;
   std::string_view textLineBreak() const override { return lineBreak_; }
@@ -115,7 +104,6 @@ class MemoryFileSystem final : public FileSystem {
 
  private:
   friend class MemoryTemporaryFile;
-  friend class MemorySavedFile;
 
   struct Inode {
     std::string bytes;
@@ -123,7 +111,6 @@ class MemoryFileSystem final : public FileSystem {
     bool unreadable = false;
     int holders = 0;       // files of the game's that hold it open
     bool pending = false;  // marked for deletion while open (Windows)
-    std::string hidden;    // the key it was moved aside to (FUSE, NFS)
   };
   struct Entry {
     // The name as given, under Windows rules, where the key folds its case;
@@ -144,13 +131,10 @@ class MemoryFileSystem final : public FileSystem {
   // can be.
   Status refusedFolder() const;
   std::shared_ptr<Inode> newInode();
-  // Holds an inode open, or lets go of it: one marked for deletion, or moved
-  // aside, goes when nothing holds it.
+  // Holds an inode open, or lets go of it: one marked for deletion goes when
+  // nothing holds it.
   void hold(Inode& inode);
   void letGo(const std::string& key, Inode& inode);
-  // Takes the entry at `found` from its name: where it is held open on FUSE
-  // or NFS, by moving it aside under a hidden name.
-  void unlinkEntry(std::map<std::string, Entry>::iterator found);
   Status create(const std::filesystem::path& path,
                 std::shared_ptr<Inode>& inode);
   // Renames or removes the entry under the key `from` or `key`.
@@ -159,12 +143,12 @@ class MemoryFileSystem final : public FileSystem {
 
   std::string lineBreak_;
   bool windowsNames_;
-  Mount mount_;
   std::map<std::string, Entry> entries_;
-  int hiddenNames_ = 0;
   std::size_t openFiles_ = 0;
   std::string refusedRemovals_;
   bool newFilesUnreadable_ = false;
+  std::chrono::milliseconds leased_{0};
+  std::chrono::milliseconds waited_{0};
   long processNumber_ = 4242;
 };
 

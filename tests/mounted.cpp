@@ -36,17 +36,41 @@ std::string whyNotMounted(std::initializer_list<const char*> programs,
   return "";
 }
 
-std::string mountNewImage(const std::filesystem::path& image,
-                          const std::string& size, const std::string& mkfs,
-                          const std::filesystem::path& at) {
-  const auto made = runCommand("truncate -s " + size + " " + image.string() +
-                               " && " + mkfs + " " + image.string());
-  if (made.first != 0) return "the image can't be made: " + made.second;
-  const auto mounted =
-      runCommand("mount -o loop " + image.string() + " " + at.string());
-  if (mounted.first != 0) {
-    return "a loop device can't be mounted here: " + mounted.second;
+MountedImage::MountedImage(const std::filesystem::path& folder,
+                           const std::string& size, const std::string& mkfs,
+                           std::initializer_list<const char*> programs,
+                           const char* package)
+    : image_(folder / "image"), disk_(folder / "disk") {
+  why_ = whyNotMounted(programs, package);
+  if (!why_.empty()) return;
+  std::filesystem::create_directories(disk_);
+  const auto made = runCommand("truncate -s " + size + " " + image_.string() +
+                               " && " + mkfs + " " + image_.string());
+  if (made.first != 0) {
+    why_ = "the image can't be made: " + made.second;
+    return;
   }
+  const auto mounted =
+      runCommand("mount -o loop " + image_.string() + " " + disk_.string());
+  if (mounted.first != 0) {
+    why_ = "a loop device can't be mounted here: " + mounted.second;
+    return;
+  }
+  mounted_ = true;
+}
+
+MountedImage::~MountedImage() {
+  if (mounted_) (void)runCommand("umount " + disk_.string());
+}
+
+std::string MountedImage::remount() {
+  const auto unmounted = runCommand("umount " + disk_.string());
+  mounted_ = false;
+  if (unmounted.first != 0) return "umount: " + unmounted.second;
+  const auto mounted =
+      runCommand("mount -o loop " + image_.string() + " " + disk_.string());
+  if (mounted.first != 0) return "mount: " + mounted.second;
+  mounted_ = true;
   return "";
 }
 

@@ -20,12 +20,34 @@ std::pair<int, std::string> runCommand(const std::string& command);
 std::string whyNotMounted(std::initializer_list<const char*> programs,
                           const char* package);
 
-// Makes `image`, a file system image of `size` (as truncate takes it), with
-// `mkfs` (the command and its options, given the image's path last), and
-// mounts it on a loop device at the folder `at`. Empty if it did; else why
-// it could not.
-std::string mountNewImage(const std::filesystem::path& image,
-                          const std::string& size, const std::string& mkfs,
-                          const std::filesystem::path& at);
+// A file system image that a test plays on: made in `folder` (as "image",
+// of `size`, as truncate takes it, by `mkfs`, the command and its options,
+// given the image's path last) and mounted on a loop device at `disk()`
+// from its construction until its destruction, which unmounts it. Where it
+// can't be (not asked for, not root, `programs` of `package` missing, or
+// the image or the mount refused), why() says why, and the test skips with
+// that.
+class MountedImage {
+ public:
+  MountedImage(const std::filesystem::path& folder, const std::string& size,
+               const std::string& mkfs,
+               std::initializer_list<const char*> programs,
+               const char* package);
+  ~MountedImage();
+  MountedImage(const MountedImage&) = delete;
+  MountedImage& operator=(const MountedImage&) = delete;
+
+  const std::string& why() const { return why_; }
+  const std::filesystem::path& disk() const { return disk_; }
+  // Unmounts it and mounts it again, as after a power cut; empty if that
+  // worked, else what failed.
+  std::string remount();
+
+ private:
+  std::filesystem::path image_;
+  std::filesystem::path disk_;
+  std::string why_;
+  bool mounted_ = false;
+};
 
 }  // namespace sudoku::testing

@@ -114,13 +114,15 @@ TEST(Play, WhatAFailingSaveShows) {
        "directory.\n" +
            kAgain,
        true, kExitPlayed},
-      // As under a umask of 0477: read through the file the last save kept,
-      // as its name refuses the read.
+      // As under a umask of 0477: the game's own file can't be read by its
+      // name, as no reader of it could.
       {"new files unreadable to their owner",
        [](FaultFileSystem&, MemoryFileSystem& memory) {
          memory.makeNewFilesUnreadable();
        },
-       kRedraws, "", true, kExitPlayed},
+       kRedraws,
+       "WriteEasy.txt nu a putut fi citit inapoi: Permission denied.\n", true,
+       kExitNotSaved},
       {"the step file can't be read back",
        [](FaultFileSystem& files, MemoryFileSystem&) {
          files.failFrom(Call::kRead, 1, Failure::kOther, "Input/output error");
@@ -183,6 +185,54 @@ TEST(Play, WhatAFailingSaveShows) {
                              : memory.read("WriteEasy.txt") == boards.back(),
               c.holdsLastBoard);
     EXPECT_LE(memory.names().size(), 3u) << "at most one temporary file";
+  }
+}
+
+// A screen that logs each flush, with what it has shown by then.
+class LoggedScreen final : public std::stringbuf {
+ public:
+  explicit LoggedScreen(std::vector<std::string>& log) : log_(log) {}
+
+ protected:
+  int sync() override {
+    log_.push_back("screen: " +
+                   std::to_string(testing::boardsShown(str()).size()));
+    return 0;
+  }
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+// At every board the screen comes first: its flush, with the board and the
+// menu after it, is made before the step file's save is synced, on both
+// platforms, so that the player never waits for the disk; and a signal's
+// wait or a failed screen does not hold the save back (see the end-to-end
+// tests).
+TEST(Play, TheScreenIsOutBeforeTheStepFileIsSynced) {
+  for (const bool windows : {false, true}) {
+    SCOPED_TRACE(windows ? "Windows" : "POSIX");
+    MemoryFileSystem memory(windows ? "\r\n" : "\n", windows);
+    FaultFileSystem files(memory);
+    std::vector<std::string> log;
+    int syncs = 0;
+    files.beforeEachCall([&](Call call) {
+      if (call == Call::kSync) log.push_back("sync " + std::to_string(++syncs));
+    });
+    std::stringbuf in(redrawThenAdd());
+    LoggedScreen screen(log);
+    std::ostream out(&screen);
+    std::ostringstream errors;
+    EXPECT_EQ(playGame(in, out, errors, testing::kFixedClock, files),
+              kExitPlayed);
+    // The screen's flushes between two saves carry no new board: only the
+    // one before each sync counts.
+    std::vector<std::string> beforeSyncs;
+    for (std::size_t i = 1; i < log.size(); ++i) {
+      if (log[i].rfind("sync", 0) == 0) beforeSyncs.push_back(log[i - 1]);
+    }
+    EXPECT_EQ(beforeSyncs, (Names{"screen: 1", "screen: 2", "screen: 3"}));
+    EXPECT_EQ(syncs, 3);
   }
 }
 

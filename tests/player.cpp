@@ -43,6 +43,13 @@ void Player::expect(std::string_view expected) {
     throw Mismatch("expected\n[" + std::string(expected) + "]\ngot\n[" + got +
                    "]");
   }
+  // An answer to a reply typed after the board shows that the game has read
+  // that reply, and it saves a board before it reads the next reply.
+  if (unchecked_ && replies > repliesBeforeBoard_ && !expected.empty()) {
+    const Grid shownThen = *unchecked_;
+    unchecked_.reset();
+    expectStepFile(shownThen);
+  }
 }
 
 void Player::send(const std::string& text) {
@@ -82,8 +89,7 @@ void Player::startPuzzle(int count) {
     }
   }
   board = parsed;
-  lastShown = board;
-  expectStepFile();
+  shownBoard();
   spaceFree = count;
   verif = kChecksPerPuzzle;
   afterMove();
@@ -142,6 +148,11 @@ void Player::solve(bool detours) {
   if (!solved_) throw Mismatch("a full board not taken as solved");
 }
 
+void Player::settle() {
+  send("4\n");
+  expect(std::string(kActionHelp) + std::string(kActions));
+}
+
 void Player::playAgain(bool again) {
   send(again ? "1\n" : "2\n");
   solved_ = false;
@@ -157,15 +168,23 @@ int Player::wrongValue(int line, int column) const {
 void Player::expectBoard() {
   expect(shown(board));
   ++boards;
-  lastShown = board;
-  expectStepFile();
+  shownBoard();
 }
 
-// The step file is written before the board reaches the screen.
-void Player::expectStepFile() {
+void Player::shownBoard() {
+  lastShown = board;
+  unchecked_ = board;
+  repliesBeforeBoard_ = replies;
+}
+
+// The screen first: the step file holds the board once the game has read a
+// reply typed after it, not before.
+void Player::expectStepFile(const Grid& shownThen) {
   if (!stepFileWorks_) return;
-  if (fromText(readFile(stepFile_), game_.crlf()) != saved(board)) {
-    throw Mismatch("the step file does not hold the board shown");
+  if (fromText(readFile(stepFile_), game_.crlf()) != saved(shownThen)) {
+    throw Mismatch("the step file does not hold the board shown: " +
+                   fromText(readFile(stepFile_), game_.crlf()) + "\nbut\n" +
+                   saved(shownThen));
   }
 }
 

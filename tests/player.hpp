@@ -19,8 +19,8 @@ class Mismatch : public std::runtime_error {
 
 // A player of the built game who keeps its own model of the board, the given
 // marks, the counts and the score, and checks every byte the game shows, and
-// the step file after every board, against it. Throws Mismatch at the first
-// difference.
+// the step file after every board (once the game has answered a reply typed
+// after it), against it. Throws Mismatch at the first difference.
 class Player {
  public:
   // `stepFile` is checked after every board unless `stepFileWorks` is false.
@@ -46,6 +46,14 @@ class Player {
   // Fills every empty cell with its solution; with `detours`, first a wrong
   // value checked and erased, and an erase refused.
   void solve(bool detours);
+  // At the action menu, asks for the rules' reminder and reads it, its
+  // board's save done: the game saves a board before it reads the next
+  // reply, so once it answers, the step file holds the board shown (or the
+  // save has told why not), whatever the test does to the folder next.
+  void settle();
+  // The board shown last is not checked in the step file: another game's
+  // saves have raced it there.
+  void leaveStepFileUnchecked() { unchecked_.reset(); }
   // Answers the play-again question.
   void playAgain(bool again);
 
@@ -65,7 +73,10 @@ class Player {
 
  private:
   void expectBoard();
-  void expectStepFile();
+  // A board was shown: its step file is checked once the game answers the
+  // next reply.
+  void shownBoard();
+  void expectStepFile(const Grid& shownThen);
   void afterMove();
 
   GameProcess& game_;
@@ -73,6 +84,9 @@ class Player {
   bool stepFileWorks_;
   Marks marks_;
   bool solved_ = false;
+  // The board shown last, until the step file is checked for it.
+  std::optional<Grid> unchecked_;
+  int repliesBeforeBoard_ = 0;
 };
 
 }  // namespace sudoku::testing

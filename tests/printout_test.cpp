@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tests/test_helpers.hpp"
 
@@ -47,30 +48,27 @@ TEST(Printout, EmptyCellsPrintAsZero) {
             "| 2 4 7 | 1 8 9 | 5 6 0 |\n");
 }
 
-TEST(Printout, WriteShowsTheBoardAndKeepsOnlyTheLastInTheStepFile) {
-  MemoryFileSystem files;
-  std::ostringstream errors;
-  StepFile stepFile(files, errors);
+// Records what it is handed.
+class Copy final : public BoardCopy {
+ public:
+  void take(std::string_view text) override { taken.emplace_back(text); }
+  std::vector<std::string> taken;
+};
+
+TEST(Printout, WriteShowsTheBoardAndHandsItsCopyTheSame) {
+  Copy copy;
   std::ostringstream screen;
   Grid grid = startingGrid();
-  ASSERT_TRUE(write(grid, screen, stepFile));
+  write(grid, screen, copy);
   grid[0][0] = 0;
-  ASSERT_TRUE(write(grid, screen, stepFile));
+  write(grid, screen, copy);
 
-  const std::string second(BoardText(grid).screen());
-  EXPECT_EQ(screen.str(), std::string(kStartingBoard) + second);
-  EXPECT_EQ(files.read(stepFile.path()),
-            "Pas nou\n\n" + second.substr(0, second.size() - 1));
-}
-
-TEST(Printout, UnwritableStepFileLeavesTheScreenAlone) {
-  MemoryFileSystem files;
-  files.plantFolder("WriteEasy.txt");
-  std::ostringstream errors;
-  StepFile stepFile(files, errors);
-  std::ostringstream screen;
-  EXPECT_FALSE(write(startingGrid(), screen, stepFile));
-  EXPECT_EQ(screen.str(), kStartingBoard);
+  const BoardText second(grid);
+  EXPECT_EQ(screen.str(),
+            std::string(kStartingBoard) + std::string(second.screen()));
+  EXPECT_EQ(copy.taken, (std::vector<std::string>{
+                            std::string(BoardText(startingGrid()).stepFile()),
+                            std::string(second.stepFile())}));
 }
 
 }  // namespace

@@ -42,9 +42,11 @@ namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
 // A game traced by strace: every rename onto the step file moves a
-// temporary file whose data was synced after its last write. The Windows
-// game is traced with Wine's server, which makes its renames, started anew
-// under the tracer; Wine makes FlushFileBuffers an fsync.
+// temporary file whose data was synced after its last write; and, for the
+// Linux game, the screen was written before each such sync, so that the
+// board never waits for the disk. The Windows game is traced with Wine's
+// server, which makes its renames, started anew under the tracer; Wine makes
+// FlushFileBuffers an fsync.
 TEST(Durability, EveryRenameFollowsASyncOfTheSameFile) {
   ScopedTempDir folder;
   const fs::path trace = folder.path() / "trace";
@@ -57,6 +59,8 @@ TEST(Durability, EveryRenameFollowsASyncOfTheSameFile) {
       "--seccomp-bpf",
       "-y",
       "-qq",
+      "-s",
+      "4096",
       "-o",
       trace.string(),
       "-e",
@@ -91,6 +95,19 @@ TEST(Durability, EveryRenameFollowsASyncOfTheSameFile) {
   std::set<std::string> synced;
   std::map<std::string, std::string> started;  // by process
   int renames = 0;
+  // What the screen, the pipe of standard output, was written since the
+  // last save's rename, and the board each temporary file was written, as
+  // strace quotes them (a board's lines alike in both).
+  std::string screen;
+  std::map<std::string, std::string> boardOf;
+  const auto quoted = [](const std::string& args) {
+    const std::size_t start = args.find(", \"");
+    const std::size_t end = args.rfind("\", ");
+    return start == std::string::npos || end == std::string::npos ||
+                   end <= start + 3
+               ? std::string()
+               : args.substr(start + 3, end - start - 3);
+  };
   std::ifstream lines(trace);
   for (std::string line; std::getline(lines, line);) {
     std::smatch half;
@@ -114,11 +131,23 @@ TEST(Durability, EveryRenameFollowsASyncOfTheSameFile) {
     if (files.empty()) continue;
     if (which == "write") {
       synced.erase(files[0]);
+      if (files[0].rfind("pipe:", 0) == 0) screen += quoted(args);
+      if (files[0].rfind("WriteEasy.txt.", 0) == 0) {
+        const std::string text = quoted(args);
+        const std::string header = "Pas nou\\n\\n";
+        boardOf[files[0]] =
+            text.rfind(header, 0) == 0 ? text.substr(header.size()) : text;
+      }
     } else if (which == "fdatasync" || which == "fsync") {
       synced.insert(files[0]);
+      if (!gameIsWindows() && files[0].rfind("WriteEasy.txt.", 0) == 0) {
+        EXPECT_NE(screen.find(boardOf[files[0]]), std::string::npos)
+            << "synced before its board was on the screen: " << line;
+      }
     } else if (which.rfind("rename", 0) == 0 && files.size() == 2 &&
                files[1] == "WriteEasy.txt") {
       ++renames;
+      screen.clear();
       EXPECT_EQ(synced.count(files[0]), 1u) << "renamed unsynced: " << line;
     }
   }
@@ -131,25 +160,13 @@ TEST(Durability, EveryRenameFollowsASyncOfTheSameFile) {
 // without flushing its log. Mounted again, the step file is a whole board
 // the game showed.
 TEST(Durability, PowerCutOnARealFileSystem) {
-  // Mounting is no business of an ordinary test run, or of a package build.
-  if (const std::string why =
-          whyNotMounted({"mkfs.xfs", "xfs_io", "mount", "umount"}, "xfsprogs");
-      !why.empty()) {
-    GTEST_SKIP() << why;
-  }
-  ScopedTempDir folder;
-  const std::string image = (folder.path() / "xfs.img").string();
-  const fs::path disk = folder.path() / "disk";
-  fs::create_directory(disk);
-  const std::string mountDisk = "mount -o loop " + image + " " + disk.string();
-  const std::string unmount = "umount " + disk.string();
   for (const std::size_t cutAfter : {5u, 15u, 25u}) {
     SCOPED_TRACE("cut after " + std::to_string(cutAfter) + " moves");
-    if (const std::string why =
-            mountNewImage(image, "320M", "mkfs.xfs -q -f", disk);
-        !why.empty()) {
-      GTEST_SKIP() << why;
-    }
+    ScopedTempDir folder;
+    MountedImage image(folder.path(), "320M", "mkfs.xfs -q -f",
+                       {"mkfs.xfs", "xfs_io", "mount", "umount"}, "xfsprogs");
+    if (!image.why().empty()) GTEST_SKIP() << image.why();
+    const fs::path& disk = image.disk();
     std::set<std::string> shown;
     {
       Game process(disk);
@@ -163,6 +180,7 @@ TEST(Durability, PowerCutOnARealFileSystem) {
           player.add(line, column, startingGrid()[line][column], "2");
           shown.insert(saved(player.board));
         }
+        player.settle();
       });
       std::ofstream(disk / "altul") << "al altui program";
       const auto cut =
@@ -172,10 +190,8 @@ TEST(Durability, PowerCutOnARealFileSystem) {
       process.closeInput();
       process.wait();
     }
-    const auto unmounted = runCommand(unmount);
-    ASSERT_EQ(unmounted.first, 0) << unmounted.second;
-    const auto remounted = runCommand(mountDisk);
-    ASSERT_EQ(remounted.first, 0) << remounted.second;
+    const std::string remounted = image.remount();
+    ASSERT_EQ(remounted, "");
     Names temporaries;
     for (const auto& name : listFolder(disk)) {
       if (name.rfind("WriteEasy.txt.", 0) == 0) temporaries.push_back(name);
@@ -188,84 +204,61 @@ TEST(Durability, PowerCutOnARealFileSystem) {
     EXPECT_EQ(shown.count(readFile(disk / "WriteEasy.txt")), 1u)
         << "the step file after the cut:\n"
         << readFile(disk / "WriteEasy.txt");
-    ASSERT_EQ(runCommand(unmount).first, 0);
   }
 }
 
 // A file system whose times are whole seconds (ext2, and ext4 made with
 // 128-byte inodes): another program changes a digit in place, in the second
-// of the last save, its time left alone, where the game may not read the
-// file by its name (umask 0477). Only the bytes, read through the file the
-// save kept, count: the game ends with 3 and says the file was changed.
+// of the last save, its size and time left alone. Only the bytes, read by
+// the file's name, count: the game ends with 3 and says the file was
+// changed or replaced.
 TEST(Durability, AChangeWithinTheSecondOfTheLastSave) {
-  if (const std::string why =
-          whyNotMounted({"mkfs.ext2", "mount", "umount"}, "e2fsprogs");
-      !why.empty()) {
-    GTEST_SKIP() << why;
-  }
   ScopedTempDir folder;
-  const fs::path disk = folder.path() / "disk";
-  fs::create_directory(disk);
-  if (const std::string why = mountNewImage(folder.path() / "ext2.img", "32M",
-                                            "mkfs.ext2 -q -F -I 128", disk);
-      !why.empty()) {
-    GTEST_SKIP() << why;
-  }
-  {
-    Game process(disk, asAUsersGame(0477));
-    Player player(process, disk / "WriteEasy.txt", /*stepFileWorks=*/false);
-    ASSERT_NO_THROW({
-      player.signIn("Ana");
-      player.chooseLevel(1);
-    });
-    ASSERT_TRUE(writeOver(disk / "WriteEasy.txt", "Pas vechi", false))
-        << std::strerror(errno);
-    process.closeInput();
-    EXPECT_EQ(process.wait(), kExitNotSaved);
-    EXPECT_EQ(process.told(),
-              "WriteEasy.txt nu mai contine ultima tabla aratata: a fost "
-              "schimbat de altcineva.\n");
-  }
-  ASSERT_EQ(runCommand("umount " + disk.string()).first, 0);
+  MountedImage image(folder.path(), "32M", "mkfs.ext2 -q -F -I 128",
+                     {"mkfs.ext2", "mount", "umount"}, "e2fsprogs");
+  if (!image.why().empty()) GTEST_SKIP() << image.why();
+  const fs::path& disk = image.disk();
+  Game process(disk);
+  Player player(process, disk / "WriteEasy.txt");
+  ASSERT_NO_THROW({
+    player.signIn("Ana");
+    player.chooseLevel(1);
+    player.settle();
+  });
+  ASSERT_TRUE(writeOver(disk / "WriteEasy.txt", "Pas vechi", true))
+      << std::strerror(errno);
+  process.closeInput();
+  EXPECT_EQ(process.wait(), kExitNotSaved);
+  EXPECT_EQ(process.told(),
+            "WriteEasy.txt nu mai contine ultima tabla aratata: a fost "
+            "schimbat sau inlocuit de altcineva.\n");
 }
 
 // Nothing of the game's is open while it waits for a reply: the file system
 // it plays on can be remounted read-only meanwhile, as an administrator or a
 // backup may do, and its saves go on once it is writable again.
 TEST(Remount, ReadOnlyWhileTheGameWaits) {
-  if (const std::string why =
-          whyNotMounted({"mkfs.ext2", "mount", "umount"}, "e2fsprogs");
-      !why.empty()) {
-    GTEST_SKIP() << why;
-  }
   ScopedTempDir folder;
-  const fs::path disk = folder.path() / "disk";
-  fs::create_directory(disk);
-  if (const std::string why = mountNewImage(folder.path() / "ext2.img", "32M",
-                                            "mkfs.ext2 -q -F", disk);
-      !why.empty()) {
-    GTEST_SKIP() << why;
-  }
-  {
-    Game process(disk);
-    Player player(process, disk / "WriteEasy.txt");
-    ASSERT_NO_THROW({
-      player.signIn("Ana");
-      player.chooseLevel(1);
-    });
-    ASSERT_TRUE(process.waitUntilBlockedIn("read"));
-    const auto readOnly = runCommand("mount -o remount,ro " + disk.string());
-    EXPECT_EQ(readOnly.first, 0) << readOnly.second;
-    const auto writable = runCommand("mount -o remount,rw " + disk.string());
-    ASSERT_EQ(writable.first, 0) << writable.second;
-    const auto [line, column] = emptyCells(player.board).front();
-    ASSERT_NO_THROW(
-        player.add(line, column, startingGrid()[line][column], "2"));
-    process.closeInput();
-    EXPECT_EQ(process.wait(), kExitPlayed);
-    EXPECT_EQ(process.told(), "");
-  }
-  ASSERT_EQ(runCommand("umount " + disk.string()).first, 0);
+  MountedImage image(folder.path(), "32M", "mkfs.ext2 -q -F",
+                     {"mkfs.ext2", "mount", "umount"}, "e2fsprogs");
+  if (!image.why().empty()) GTEST_SKIP() << image.why();
+  const fs::path& disk = image.disk();
+  Game process(disk);
+  Player player(process, disk / "WriteEasy.txt");
+  ASSERT_NO_THROW({
+    player.signIn("Ana");
+    player.chooseLevel(1);
+  });
+  ASSERT_TRUE(process.waitUntilBlockedIn("read"));
+  const auto readOnly = runCommand("mount -o remount,ro " + disk.string());
+  EXPECT_EQ(readOnly.first, 0) << readOnly.second;
+  const auto writable = runCommand("mount -o remount,rw " + disk.string());
+  ASSERT_EQ(writable.first, 0) << writable.second;
+  const auto [line, column] = emptyCells(player.board).front();
+  ASSERT_NO_THROW(player.add(line, column, startingGrid()[line][column], "2"));
+  process.closeInput();
+  EXPECT_EQ(process.wait(), kExitPlayed);
+  EXPECT_EQ(process.told(), "");
 }
 
 // Faults put into the game's own system calls by strace, in the save of the
@@ -280,16 +273,15 @@ TEST(InjectedFaults, SavesAndTheReadBackSayWhatFailed) {
       "-e trace=rename,renameat,renameat2,unlink,unlinkat "
       "-e inject=rename,renameat,renameat2:error=EACCES";
   const std::string removal = " -e inject=unlink,unlinkat:error=EINTR:when=";
-  // The read-back's calls: by its name, and through its descriptor, which
-  // strace names by the whole path; under a umask of 0477, the look at the
-  // kept file's descriptor and the name's.
+  // The read-back's calls, by its name, which strace names by the whole
+  // path once it is open.
   const std::string theEnd =
       "-P WriteEasy.txt -P \"$(pwd -P)/WriteEasy.txt\" "
-      "-e trace=openat,fstat,newfstatat,pread64 "
-      "-e inject=openat,fstat,newfstatat,pread64:error=EINTR:when=1+2";
+      "-e trace=openat,fstat,newfstatat,read "
+      "-e inject=openat,fstat,newfstatat,read:error=EINTR:when=1+2";
   const std::string readBack =
-      "-P \"$(pwd -P)/WriteEasy.txt\" -e trace=pread64 "
-      "-e inject=pread64:error=EINTR:when=";
+      "-P \"$(pwd -P)/WriteEasy.txt\" -e trace=read "
+      "-e inject=read:error=EINTR:when=";
   const std::string again = kSavingAgainLine;
   const struct {
     const char* name;
@@ -300,7 +292,6 @@ TEST(InjectedFaults, SavesAndTheReadBackSayWhatFailed) {
     bool temporaryLeft;  // named on standard error
     int status;
     int signal;
-    mode_t mask = 022;  // the game's umask
   } cases[] = {
       // A real disk's EIO, or NFS telling of data lost at the sync: the save
       // fails before its rename.
@@ -311,17 +302,14 @@ TEST(InjectedFaults, SavesAndTheReadBackSayWhatFailed) {
       {"the rename is refused", refused + ":when=2",
        saveFailedLine("Permission denied") + again, true, true, false,
        kExitPlayed, 0},
-      // Still the game's file after the refused rename: the handler removes
-      // it before the game ends.
+      // A signal waits for the save under way: after a refused rename, for
+      // its removal; once the file is made, for its commit.
       {"a signal as the refused rename returns",
        refused + ":signal=SIGTERM:when=2", "", true, false, false, -1, SIGTERM},
-      // Signals at the return of each call that makes or removes the
-      // temporary file: deferred through the call, they find the file the
-      // game's, and the handler removes it.
       {"a signal as the temporary file is made",
        "-P WriteEasy.txt.$$.tmp -e trace=openat "
        "-e inject=openat:signal=SIGTERM:when=2",
-       "", true, false, false, -1, SIGTERM},
+       "", false, true, false, -1, SIGTERM},
       {"a signal as the removal after a refused rename returns",
        refused + ":when=2 -e inject=unlink,unlinkat:signal=SIGTERM:when=1", "",
        true, false, false, -1, SIGTERM},
@@ -339,8 +327,6 @@ TEST(InjectedFaults, SavesAndTheReadBackSayWhatFailed) {
        true, false, true, kExitNotSaved, 0},
       {"every call of the read-back is interrupted once", theEnd, "", false,
        true, false, kExitPlayed, 0},
-      {"every call of the read-back is interrupted once, umask 0477", theEnd,
-       "", false, true, false, kExitPlayed, 0, 0477},
       // The bound is 1,000 in a row, counted: one fewer gets through.
       {"the read-back is interrupted 999 times in a row", readBack + "1..999",
        "", false, true, false, kExitPlayed, 0},
@@ -353,11 +339,7 @@ TEST(InjectedFaults, SavesAndTheReadBackSayWhatFailed) {
     SCOPED_TRACE(c.name);
     ScopedTempDir folder;
     const fs::path stepFile = folder.path() / "WriteEasy.txt";
-    GameProcess process(folder.path(), tracedGame(c.strace, c.mask != 022),
-                        [&c] {
-                          umask(c.mask);
-                          untracedLeaks();
-                        });
+    GameProcess process(folder.path(), tracedGame(c.strace), untracedLeaks);
     Player player(process, stepFile, /*stepFileWorks=*/false);
     const auto addOne = [&] {
       const auto [line, column] = emptyCells(player.board).front();
@@ -369,22 +351,30 @@ TEST(InjectedFaults, SavesAndTheReadBackSayWhatFailed) {
       player.chooseLevel(1);
     });
     first = saved(player.board);
+    std::string shownLast;
     if (c.signal != 0) {
-      // The game ends in that save, before it shows the board.
+      // The game ends in that save, the board shown before it.
       process.send(fillReplies(player.board, 1));
+      const auto [line, column] = emptyCells(player.board).front();
+      player.board[line][column] = startingGrid()[line][column];
+      shownLast = shown(player.board) + std::string(texts::kActions);
     } else {
-      ASSERT_NO_THROW(addOne());
+      ASSERT_NO_THROW({
+        addOne();
+        player.settle();
+      });
       EXPECT_EQ(readFile(stepFile),
                 c.oldBoardKept ? first : saved(player.board));
       ASSERT_NO_THROW(addOne());
     }
     process.closeInput();
-    // What the game flushed before it ended: the move's questions when a
-    // signal ended it in the move's save, else nothing more.
+    // What the game flushed before it ended: the move, its board and the
+    // menu when a signal ended it in the move's save, else nothing more.
     EXPECT_EQ(process.readToEnd(),
-              c.signal != 0 ? std::string(texts::kAddPrompt) +
-                                  texts::freeAndOffer(kLevelCounts[0], 3)
-                            : "");
+              c.signal != 0
+                  ? std::string(texts::kAddPrompt) +
+                        texts::freeAndOffer(kLevelCounts[0], 3) + shownLast
+                  : "");
     const int status = process.wait();
     ASSERT_FALSE(process.timedOut()) << "the game did not end";
     EXPECT_EQ(status, c.status);
@@ -403,19 +393,18 @@ TEST(InjectedFaults, SavesAndTheReadBackSayWhatFailed) {
   }
 }
 
-// A signal that comes while a save syncs its file (the file is the save's,
-// and the handler removes it) or while it renames it (the handler leaves
-// the signal to the save, which acts on it as soon as the rename returns):
-// the game ends by that signal at once, leaving no temporary file and the
-// step file whole. strace sends the signal as the third such call starts,
-// in the save of the second board after the first.
-TEST(SaveSignals, ASignalInTheMiddleOfASaveEndsTheGameAtOnce) {
+// A signal that comes while a save syncs its file or renames it waits for
+// that save, so that the file holds the board the screen showed, and then
+// ends the game as it asks, leaving no temporary file. strace sends the
+// signal as the third such call starts, in the save of the second board
+// after the first.
+TEST(SaveSignals, ASignalInTheMiddleOfASaveEndsTheGameOnceItIsSaved) {
   const struct {
     const char* call;
     std::size_t moves;  // those whose board the step file holds
   } cases[] = {
-      {"fdatasync", 1},  // that save undone: the board before
-      {"rename", 2},     // that save finished first
+      {"fdatasync", 2},
+      {"rename", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("SIGTERM at the third ") + c.call);
@@ -439,9 +428,9 @@ TEST(SaveSignals, ASignalInTheMiddleOfASaveEndsTheGameAtOnce) {
     process.wait();
     ASSERT_FALSE(process.timedOut()) << "the game did not end";
     EXPECT_EQ(process.signal(), SIGTERM);
-    // The screen is written out before each reply is read: the board of the
-    // interrupted move may never reach it.
-    EXPECT_LE(boards.size(), 2u) << "the game went on after the signal";
+    // The screen first: the board of the interrupted save is on it, and
+    // nothing after it.
+    EXPECT_EQ(boards.size(), c.moves) << "the game went on after the signal";
     Grid expected = player.board;
     const auto empty = emptyCells(player.board);
     for (std::size_t move = 0; move < c.moves; ++move) {
@@ -454,10 +443,9 @@ TEST(SaveSignals, ASignalInTheMiddleOfASaveEndsTheGameAtOnce) {
 }
 
 // A signal as the first save makes its temporary file, before any save has
-// worked: deferred through the call, it finds the file the game's, and the
-// handler removes it; the game ends by that signal, leaving only the player
-// file.
-TEST(SaveSignals, ASignalAsTheFirstSaveMakesItsFile) {
+// worked, waits for that save: the game ends by that signal, the step file
+// holding the board shown, and no temporary file left.
+TEST(SaveSignals, ASignalAsTheFirstSaveMakesItsFileWaitsForThatSave) {
   ScopedTempDir folder;
   GameProcess process(folder.path(),
                       tracedGame("-P WriteEasy.txt.$$.tmp -e trace=openat "
@@ -467,11 +455,13 @@ TEST(SaveSignals, ASignalAsTheFirstSaveMakesItsFile) {
   ASSERT_NO_THROW(player.signIn("Ana"));
   process.send("1\n1\n");
   process.closeInput();
-  (void)process.readToEnd();
+  const std::vector<std::string> boards = boardsShown(process.readToEnd());
   process.wait();
   ASSERT_FALSE(process.timedOut()) << "the game did not end";
   EXPECT_EQ(process.signal(), SIGTERM);
-  EXPECT_EQ(listFolder(folder.path()), Names{"Ana"});
+  EXPECT_EQ(listFolder(folder.path()), (Names{"Ana", "WriteEasy.txt"}));
+  ASSERT_EQ(boards.size(), 1u);
+  EXPECT_EQ(readFile(folder.path() / "WriteEasy.txt"), boards.front());
 }
 
 // As process 1 of a PID namespace, as in a container, a signal without a

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -170,41 +171,52 @@ TEST(StepFile, LeavesAtMostOneTemporaryFile) {
 }
 
 // Whether the file holds the last text, and what is told when it does not:
-// only bytes read at the end vouch for it, read by its name. Where the name
-// refuses the read (a umask that takes the owner's read bit) the file the
-// last save kept open vouches, if the name still leads to it; it is kept
-// only on a local file system, not on FUSE, whose numbers name names, nor on
-// NFS. Without a file kept, the game can't tell its own file changed from
-// another put in its place. A failed save told already is not told twice.
-// Nothing is held open but the one kept file, and nothing is left aside
-// under a hidden name.
+// only bytes read at the end vouch for it, read by its name as any reader
+// reads it; a read by name can't tell the game's own file changed from
+// another put in its place. Under a umask that takes the owner's read bit
+// the game's own file can't be read, and that is said. A file another
+// program holds for a moment is waited for, within the bound, and no real
+// time passes here. A failed save told already is not told twice. Nothing
+// is left open.
 TEST(StepFile, HoldsLastTextOrSaysWhyNot) {
   const std::string behind =
       "WriteEasy.txt nu mai contine ultima tabla aratata: a fost ";
   const std::string unread = "WriteEasy.txt nu a putut fi citit inapoi: ";
   const std::string denied = unread + "Permission denied.\n";
-  const std::string held =
-      "The process cannot access the file because it is being used by "
-      "another process";
-  const auto deny = [&](FaultFileSystem& files) {
-    files.failFrom(Call::kRead, 1, Failure::kDenied, held);
-  };
+  const std::string refused = "Operation not permitted";
   struct Outcome {
     bool holds;
     std::string told;
   };
   const Outcome kept{true, ""};
   const Outcome either{false, behind + "schimbat sau inlocuit de altcineva.\n"};
-  // Where the outcome can differ from POSIX rules on a local disk with new
-  // files readable: under a umask of 0477 there; on Windows; on FUSE and NFS
-  // under that umask, which keep nothing.
-  enum class Column { kUmask, kWindows, kMounted };
+  // Where the outcome can differ from POSIX rules with new files readable:
+  // under a umask of 0477; on Windows.
+  enum class Column { kUmask, kWindows };
   using Otherwise = std::vector<std::pair<Column, Outcome>>;
+  using Change = std::function<void(FaultFileSystem&, MemoryFileSystem&)>;
+  const auto atTheEnd = [](void (MemoryFileSystem::*change)(
+                            const std::filesystem::path&)) -> Change {
+    return [change](FaultFileSystem&, MemoryFileSystem& memory) {
+      (memory.*change)("WriteEasy.txt");
+    };
+  };
+  const auto planted = [](MemoryFileSystem::Planted what) -> Change {
+    return [what](FaultFileSystem&, MemoryFileSystem& memory) {
+      memory.plant("WriteEasy.txt", what);
+    };
+  };
+  const auto heldFor = [](std::chrono::milliseconds time) -> Change {
+    return [time](FaultFileSystem&, MemoryFileSystem& memory) {
+      memory.holdFilesFor(time);
+    };
+  };
+  using Kind = MemoryFileSystem::Kind;
   const struct {
     const char* name;
-    std::function<void(FaultFileSystem&, MemoryFileSystem&)> arrange;
+    Change arrange;
     std::vector<const char*> texts;  // saved in turn
-    std::function<void(FaultFileSystem&, MemoryFileSystem&)> atTheEnd;
+    Change atTheEnd;
     Outcome posix;
     Otherwise otherwise = {};
   } cases[] = {
@@ -214,75 +226,61 @@ TEST(StepFile, HoldsLastTextOrSaysWhyNot) {
        {"1", "2"},
        {},
        kept,
-       {{Column::kMounted, {false, denied}}}},
+       {{Column::kUmask, {false, denied}}}},
       {"made unreadable to its owner by another program",
        {},
        {"1", "2"},
-       [](FaultFileSystem&, MemoryFileSystem& memory) {
-         memory.makeUnreadable("WriteEasy.txt");
-       },
+       atTheEnd(&MemoryFileSystem::makeUnreadable),
        {false, denied},
-       {{Column::kUmask, kept},
-        {Column::kWindows, {false, unread + "Access is denied.\n"}}}},
-      {"held by another program throughout",
+       {{Column::kWindows, {false, unread + "Access is denied.\n"}}}},
+      {"held by another program for a moment",
        {},
        {"1", "2"},
-       [&](FaultFileSystem& files, MemoryFileSystem&) { deny(files); },
-       {false, unread + held + ".\n"}},
+       heldFor(kReadBackWait / 2),
+       kept,
+       {{Column::kUmask, {false, denied}}}},
+      {"held by another program for longer than the game waits",
+       {},
+       {"1", "2"},
+       heldFor(kReadBackWait * 2),
+       {false, unread + "Resource temporarily unavailable.\n"}},
+      {"a read refused",
+       {},
+       {"1", "2"},
+       [&](FaultFileSystem& files, MemoryFileSystem&) {
+         files.failFrom(Call::kRead, 1, Failure::kDenied, refused);
+       },
+       {false, unread + refused + ".\n"}},
       {"a copy put in its place",
        {},
        {"1", "2"},
-       [](FaultFileSystem&, MemoryFileSystem& memory) {
-         memory.plantFile("WriteEasy.txt", "2");
-       },
+       planted({Kind::kFile, "2"}),
        kept},
-      // Another file stands there: what it holds can't be read.
       {"a copy put in its place, unreadable",
        {},
        {"1", "2"},
-       [](FaultFileSystem&, MemoryFileSystem& memory) {
-         memory.plant("WriteEasy.txt", {MemoryFileSystem::Kind::kFile, "2",
-                                        false, /*unreadable=*/true});
-       },
+       planted({Kind::kFile, "2", false, /*unreadable=*/true}),
        {false, denied},
        {{Column::kWindows, {false, unread + "Access is denied.\n"}}}},
-      {"a copy put in its place, held",
-       {},
-       {"1", "2"},
-       [&](FaultFileSystem& files, MemoryFileSystem& memory) {
-         memory.plantFile("WriteEasy.txt", "2");
-         deny(files);
-       },
-       {false, unread + held + ".\n"}},
       {"removed by another program",
        {},
        {"1", "2"},
-       [](FaultFileSystem&, MemoryFileSystem& memory) {
-         memory.takeAway("WriteEasy.txt");
-       },
+       atTheEnd(&MemoryFileSystem::takeAway),
        {false, behind + "sters de altcineva.\n"}},
       {"replaced by another program",
        {},
        {"1", "2"},
-       [](FaultFileSystem&, MemoryFileSystem& memory) {
-         memory.plantFile("WriteEasy.txt", "3");
-       },
-       either,
-       {{Column::kUmask, {false, behind + "inlocuit de altcineva.\n"}}}},
+       planted({Kind::kFile, "3"}),
+       either},
       {"replaced by a folder",
        {},
        {"1", "2"},
-       [](FaultFileSystem&, MemoryFileSystem& memory) {
-         memory.takeAway("WriteEasy.txt");
-         memory.plantFolder("WriteEasy.txt");
-       },
+       planted({Kind::kFolder}),
        {false, behind + "inlocuit de altcineva.\n"}},
       {"replaced by a link",
        {},
        {"1", "2"},
-       [](FaultFileSystem&, MemoryFileSystem& memory) {
-         memory.plant("WriteEasy.txt", {MemoryFileSystem::Kind::kLink});
-       },
+       planted({Kind::kLink}),
        {false, behind + "inlocuit de altcineva.\n"}},
       {"changed in place",
        {},
@@ -291,8 +289,7 @@ TEST(StepFile, HoldsLastTextOrSaysWhyNot) {
          memory.changeInPlace("WriteEasy.txt", "3");
        },
        either,
-       {{Column::kUmask, {false, behind + "schimbat de altcineva.\n"}},
-        {Column::kMounted, {false, denied}}}},
+       {{Column::kUmask, {false, denied}}}},
       {"grown in place",
        {},
        {"1", "2"},
@@ -300,17 +297,7 @@ TEST(StepFile, HoldsLastTextOrSaysWhyNot) {
          memory.changeInPlace("WriteEasy.txt", "23");
        },
        either,
-       {{Column::kUmask, {false, behind + "schimbat de altcineva.\n"}},
-        {Column::kMounted, {false, denied}}}},
-      // As a sync client that shares nothing may do, on Windows.
-      {"changed in place, held",
-       {},
-       {"1", "2"},
-       [&](FaultFileSystem& files, MemoryFileSystem& memory) {
-         memory.changeInPlace("WriteEasy.txt", "3");
-         deny(files);
-       },
-       {false, unread + held + ".\n"}},
+       {{Column::kUmask, {false, denied}}}},
       {"a read that fails",
        {},
        {"1", "2"},
@@ -318,18 +305,6 @@ TEST(StepFile, HoldsLastTextOrSaysWhyNot) {
          files.failFrom(Call::kRead, 1, Failure::kOther, "Input/output error");
        },
        {false, unread + "Input/output error.\n"}},
-      // Looked up only where the kept file is to vouch.
-      {"the name can't be looked up",
-       {},
-       {"1", "2"},
-       [](FaultFileSystem& files, MemoryFileSystem&) {
-         files.failFrom(Call::kLookUp, 1, Failure::kOther,
-                        "Input/output error");
-       },
-       kept,
-       {{Column::kUmask, {false, unread + "Input/output error.\n"}},
-        {Column::kMounted, {false, denied}}}},
-      // The kept file, the one too many, is let go and the save tried again.
       {"no descriptor left for a save",
        [](FaultFileSystem& files, MemoryFileSystem&) {
          files.fail(Call::kCreate, 2, 2, Failure::kNoDescriptors,
@@ -337,8 +312,7 @@ TEST(StepFile, HoldsLastTextOrSaysWhyNot) {
        },
        {"1", "2"},
        {},
-       {false, testing::saveFailedLine("Too many open files")},
-       {{Column::kUmask, kept}}},
+       {false, testing::saveFailedLine("Too many open files")}},
       {"the last save failed",
        [](FaultFileSystem& files, MemoryFileSystem&) {
          files.fail(Call::kCommit, 2, 2);
@@ -346,7 +320,14 @@ TEST(StepFile, HoldsLastTextOrSaysWhyNot) {
        {"1", "2"},
        {},
        {false, kFailed}},
-      // The kept file was let go before the commit that failed.
+      // The read by name comes first, whoever put the bytes there.
+      {"the last save failed, and another program saved its board",
+       [](FaultFileSystem& files, MemoryFileSystem&) {
+         files.fail(Call::kCommit, 2, 2);
+       },
+       {"1", "2"},
+       planted({Kind::kFile, "2"}),
+       {true, kFailed}},
       {"the last save failed, of the text the file holds",
        [](FaultFileSystem& files, MemoryFileSystem&) {
          files.fail(Call::kCommit, 2, 2);
@@ -354,8 +335,7 @@ TEST(StepFile, HoldsLastTextOrSaysWhyNot) {
        {"1", "1"},
        {},
        {true, kFailed},
-       {{Column::kUmask, {false, kFailed + denied}},
-        {Column::kMounted, {false, kFailed + denied}}}},
+       {{Column::kUmask, {false, kFailed + denied}}}},
       {"every save failed",
        [](FaultFileSystem& files, MemoryFileSystem&) {
          files.failFrom(Call::kCommit, 1);
@@ -367,21 +347,17 @@ TEST(StepFile, HoldsLastTextOrSaysWhyNot) {
   const struct {
     const char* name;
     bool windows;
-    Mount mount;
     bool unreadable;  // new files, under the umask
     std::optional<Column> column;
   } columns[] = {
-      {"POSIX", false, Mount::kLocal, false, std::nullopt},
-      {"POSIX, umask 0477", false, Mount::kLocal, true, Column::kUmask},
-      {"Windows", true, Mount::kLocal, false, Column::kWindows},
-      {"FUSE, umask 0477", false, Mount::kFuse, true, Column::kMounted},
-      {"NFS, umask 0477", false, Mount::kNfs, true, Column::kMounted},
+      {"POSIX", false, false, std::nullopt},
+      {"POSIX, umask 0477", false, true, Column::kUmask},
+      {"Windows", true, false, Column::kWindows},
   };
   for (const auto& column : columns) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(column.name) + ": " + c.name);
-      MemoryFileSystem memory(column.windows ? "\r\n" : "\n", column.windows,
-                              column.mount);
+      MemoryFileSystem memory(column.windows ? "\r\n" : "\n", column.windows);
       if (column.unreadable) memory.makeNewFilesUnreadable();
       FaultFileSystem files(memory);
       if (c.arrange) c.arrange(files, memory);
@@ -395,12 +371,30 @@ TEST(StepFile, HoldsLastTextOrSaysWhyNot) {
       }
       EXPECT_EQ(stepFile.holdsLastText(), expected->holds);
       EXPECT_EQ(errors.str(), expected->told);
-      EXPECT_LE(memory.openFiles(), column.column == Column::kUmask ? 1u : 0u);
-      for (const std::string& name : memory.names()) {
-        EXPECT_EQ(name.rfind("WriteEasy.txt", 0), 0u) << name;
-      }
+      EXPECT_LE(memory.waited(), kReadBackWait);
+      EXPECT_EQ(memory.openFiles(), 0u);
     }
   }
+}
+
+// A board taken is saved once the screen is out, and only once; the end
+// saves one the screen never got to.
+TEST(StepFile, SavesWhatItTookOnceTheScreenIsShown) {
+  MemoryFileSystem memory;
+  FaultFileSystem files(memory);
+  std::ostringstream errors;
+  StepFile stepFile(files, errors);
+  stepFile.take("1");
+  EXPECT_EQ(files.created().size(), 0u);
+  stepFile.screenShown();
+  stepFile.screenShown();
+  EXPECT_EQ(files.created().size(), 1u);
+  EXPECT_EQ(memory.read("WriteEasy.txt"), "1");
+  stepFile.take("2");
+  stepFile.finish();
+  EXPECT_EQ(files.created().size(), 2u);
+  EXPECT_EQ(memory.read("WriteEasy.txt"), "2");
+  EXPECT_TRUE(stepFile.holdsLastText());
 }
 
 }  // namespace

@@ -72,52 +72,59 @@ TEST(Streams, UnusableStreamsEndTheGame) {
 }
 
 // A game started with standard error closed (2>&-, as a script that
-// silences errors, or a service manager, may start it) writes none of its
-// lines into a file: its step file holds the board whole, and a redraw whose
-// save failed ends with 0, as where the line goes nowhere. The file a save
-// keeps (under a umask that takes the owner's read bit) is never descriptor
-// 2, also where the null device can't be opened to hold that number.
+// silences errors, or a service manager, may start it) holds descriptor 2 on
+// the null device, so that none of the game's files can take it, also where
+// that open is interrupted once; where the null device is refused, its lines
+// still never reach a file. Its step file holds the board whole, and a
+// redraw whose save failed ends with 0, as where the line goes nowhere.
 TEST(Streams, ClosedStandardError) {
+  const std::string nullDevice = "-P /dev/null -e trace=open,openat ";
   const struct {
     const char* name;
-    mode_t mask;
-    bool nullRefused;  // the game's open of /dev/null refused, by strace
+    std::string strace;  // faults in the game's open of /dev/null
+    bool held;           // descriptor 2, on the null device
   } cases[] = {
-      {"umask 022", 022, false},
-      {"umask 0477", 0477, false},
-      {"umask 0477, the null device refused", 0477, true},
+      {"standard error closed", "", true},
+      {"the null device's open interrupted once",
+       nullDevice + "-e inject=open,openat:error=EINTR:when=1", true},
+      {"the null device refused",
+       nullDevice + "-e inject=open,openat:error=EACCES", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedTempDir folder;
+    // As a user's game, whom the folder's mode refuses.
     const auto inChild = [&c] {
-      if (c.nullRefused) {
-        umask(c.mask);
-        untracedLeaks();
+      if (c.strace.empty()) {
+        asAUsersGame(022)();
       } else {
-        asAUsersGame(c.mask)();
+        untracedLeaks();
       }
       close(STDERR_FILENO);
     };
     GameProcess process(folder.path(),
-                        c.nullRefused
-                            ? tracedGame("-P /dev/null -e trace=open,openat "
-                                         "-e inject=open,openat:error=EACCES",
-                                         /*asAUser=*/true)
-                            : gameCommand(),
+                        c.strace.empty()
+                            ? gameCommand()
+                            : tracedGame(c.strace, /*asAUser=*/true),
                         inChild);
     Player player(process, folder.path() / "WriteEasy.txt",
                   /*stepFileWorks=*/false);
     ASSERT_NO_THROW({
       player.signIn("Ana");
       player.chooseLevel(1);
+      player.settle();
     });
+    std::error_code error;
+    const fs::path two = fs::read_symlink(
+        "/proc/" + std::to_string(process.pid()) + "/fd/2", error);
+    EXPECT_EQ(error ? "closed" : two.string(), c.held ? "/dev/null" : "closed");
     // The redraw's save is refused, and the game tells it to no one.
     fs::permissions(folder.path(),
                     fs::perms::owner_read | fs::perms::owner_exec);
     ASSERT_NO_THROW({
       player.send("3\n");
       player.expect(shown(player.board) + std::string(texts::kActions));
+      player.settle();
     });
     fs::permissions(folder.path(), fs::perms::owner_all);
     process.closeInput();

@@ -13,24 +13,15 @@ namespace {
 
 class MemoryFolder final : public TestFolder {
  public:
-  MemoryFolder(bool windowsRules, Mount mount)
-      : files_(windowsRules ? "\r\n" : "\n", windowsRules, mount) {}
+  explicit MemoryFolder(bool windowsRules)
+      : files_(windowsRules ? "\r\n" : "\n", windowsRules) {}
 
   std::string name() const override {
-    if (files_.windowsNames()) return "memory, Windows rules";
-    switch (files_.mount()) {
-      case Mount::kFuse:
-        return "memory, FUSE rules";
-      case Mount::kNfs:
-        return "memory, NFS rules";
-      case Mount::kLocal:
-        break;
-    }
-    return "memory, POSIX rules";
+    return files_.windowsNames() ? "memory, Windows rules"
+                                 : "memory, POSIX rules";
   }
   FileSystem& files() override { return files_; }
   bool windowsRules() const override { return files_.windowsNames(); }
-  Mount mount() const override { return files_.mount(); }
 
   std::optional<std::string> cannot(Need need) const override {
     switch (need) {
@@ -134,8 +125,8 @@ class MemoryFolder final : public TestFolder {
 
 }  // namespace
 
-std::unique_ptr<TestFolder> memoryFolder(bool windowsRules, Mount mount) {
-  return std::make_unique<MemoryFolder>(windowsRules, mount);
+std::unique_ptr<TestFolder> memoryFolder(bool windowsRules) {
+  return std::make_unique<MemoryFolder>(windowsRules);
 }
 
 }  // namespace sudoku::testing

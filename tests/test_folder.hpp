@@ -56,8 +56,6 @@ class TestFolder {
   // The major version of the Wine that gives this Windows file system, or 0
   // where it is not Wine's.
   virtual int wineVersion() const { return 0; }
-  // The kind of POSIX file system it is.
-  virtual Mount mount() const { return Mount::kLocal; }
   // Why `need` can't be set up here, or nothing if it can: asked as the test
   // runs, so that a test built as root and run as a user leaves out what
   // the user can't do, and says why.
@@ -105,10 +103,8 @@ class TestFolder {
 // they run on Windows itself. (Windows builds only.)
 int wineVersion();
 
-// A folder of a new MemoryFileSystem, with Windows rules, or POSIX rules of
-// the kind `mount`.
-std::unique_ptr<TestFolder> memoryFolder(bool windowsRules,
-                                         Mount mount = Mount::kLocal);
+// A folder of a new MemoryFileSystem, with Windows rules or POSIX ones.
+std::unique_ptr<TestFolder> memoryFolder(bool windowsRules);
 // A new temporary folder of the real file system, removed at the end.
 std::unique_ptr<TestFolder> realFolder();
 

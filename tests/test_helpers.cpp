@@ -102,10 +102,11 @@ ScriptedSession::ScriptedSession(const std::string& replies, bool windowsNames)
     : files_(windowsNames ? "\r\n" : "\n", windowsNames),
       stepFile_(files_, errors_),
       in_(replies),
-      reader_(in_, out_),
+      reader_(in_, out_, &stepFile_),
       session_{reader_, out_, stepFile_, files_, kFixedClock} {}
 
-std::string ScriptedSession::stepFileText() const {
+std::string ScriptedSession::stepFileText() {
+  stepFile_.screenShown();
   return files_.read(stepFile_.path()).value_or("<missing>");
 }
 

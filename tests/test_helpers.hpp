@@ -81,8 +81,9 @@ class ScriptedSession {
   std::string output() const { return out_.str(); }
   // What was told on standard error.
   std::string errors() const { return errors_.str(); }
-  // The step file's text, or "<missing>".
-  std::string stepFileText() const;
+  // The step file's text, or "<missing>", once a board shown last is saved,
+  // as the game saves it before it reads the next reply.
+  std::string stepFileText();
 
  private:
   MemoryFileSystem files_;

@@ -3,16 +3,17 @@
 // empty folder. The first bytes choose two faults (the call that fails, or
 // the removals the folder refuses, or another program taking the temporary
 // file away before its commit; from which call on and for how many; and how),
-// how much a write takes, and the file system's kind: a local one, or, under
-// a umask that takes the owner's read bit, a local one, FUSE or NFS; the rest
-// is the player's input. After each run it checks what must hold whatever was
-// typed and whatever failed: nothing is left open or owned; the folder holds
-// the player file, the step file and at most one temporary file, which
-// standard error then names, and nothing moved aside; the exit status is 0
-// only if the step file holds the last board shown, and 3 only if not, or if
-// the game could not read it, with a line on standard error that says why;
-// and a power cut at any call leaves the step file missing only before the
-// first save, and otherwise a whole board that the game showed.
+// how much a write takes, and whether new files are readable to their owner
+// or not, as under a umask that takes the owner's read bit; the rest is the
+// player's input. After each run it checks what must hold whatever was typed
+// and whatever failed: nothing is left open or owned; the folder holds the
+// player file, the step file and at most one temporary file, which standard
+// error then names; the exit status is 0 only if the step file holds the last
+// board shown, and 3 only if not, with a line on standard error that says
+// why, or where new files are unreadable, with the line that says the game
+// could not read it; and a power cut at any call leaves the step file
+// missing only before the first save, and otherwise a whole board that the
+// game showed.
 
 #include <cstddef>
 #include <cstdint>
@@ -46,15 +47,14 @@ constexpr std::size_t kBoardBytes = kBoardLines * kSeparator.size();
 // and the file system's kind.
 constexpr std::size_t kFaultBytes = 9;
 
-// The file system a run plays on, by the last fault byte's top two bits.
-struct Kind {
-  sudoku::Mount mount;
-  bool unreadable;  // new files, as under a umask of 0477
-};
-constexpr Kind kKinds[] = {{sudoku::Mount::kLocal, false},
-                           {sudoku::Mount::kLocal, true},
-                           {sudoku::Mount::kFuse, true},
-                           {sudoku::Mount::kNfs, true}};
+// Whether new files are unreadable to their owner, as under a umask of
+// 0477, by the last fault byte's top two bits: readable only where both are
+// clear, as the corpus has it.
+bool newFilesUnreadable(unsigned char byte) { return byte / 64 != 0; }
+
+// What the game must say where it can't read its own file by its name.
+constexpr std::string_view kUnreadLine =
+    "WriteEasy.txt nu a putut fi citit inapoi: Permission denied.\n";
 
 // The screen, kept in one string that the checks read as it grows, without
 // a copy at every call.
@@ -239,13 +239,14 @@ class PowerCuts {
 
 void checkFolder(const MemoryFileSystem& files, const FaultFileSystem& faults,
                  std::string_view input, const std::string& shown,
-                 const std::string& errors, int status) {
+                 const std::string& errors, int status, bool unreadable) {
   const auto board = lastBoard(shown);
   const bool holds = !board || files.read("WriteEasy.txt") == *board;
-  // A file the game may not read, and kept no file to read through, vouches
-  // for nothing, and says so.
-  const bool unread =
-      errors.find("nu a putut fi citit inapoi") != std::string::npos;
+  // A file the game may not read vouches for nothing, and the game says so
+  // in its last line; the read-back has no faults of its own here.
+  const bool unread = unreadable && errors.size() >= kUnreadLine.size() &&
+                      errors.compare(errors.size() - kUnreadLine.size(),
+                                     kUnreadLine.size(), kUnreadLine) == 0;
   if ((status == 0 && !holds) || (status == 3 && holds && !unread) ||
       (status != 0 && status != 3)) {
     fail("exit status " + std::to_string(status) + " though the step file " +
@@ -302,9 +303,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (size < kFaultBytes) return 0;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const std::string_view input = bytes.substr(kFaultBytes);
-  const Kind& kind = kKinds[static_cast<unsigned char>(bytes[8]) / 64];
-  MemoryFileSystem memory("\n", false, kind.mount);
-  if (kind.unreadable) memory.makeNewFilesUnreadable();
+  const bool unreadable =
+      newFilesUnreadable(static_cast<unsigned char>(bytes[8]));
+  MemoryFileSystem memory;
+  if (unreadable) memory.makeNewFilesUnreadable();
   FaultFileSystem files(memory);
   const Events events = chooseFaults(files, bytes);
   std::stringbuf in{std::string(input)};
@@ -338,6 +340,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const int status = sudoku::playGame(
       in, out, errors, [] { return std::int64_t{1765000000}; }, files);
   cuts.check(screen.text());
-  checkFolder(memory, files, input, screen.text(), errors.str(), status);
+  checkFolder(memory, files, input, screen.text(), errors.str(), status,
+              unreadable);
   return 0;
 }
