@@ -12,6 +12,7 @@ ConsoleInput::ConsoleInput(os::Stream stream) : stream_(stream) {
 }
 
 ConsoleInput::int_type ConsoleInput::underflow() {
+  if (ended_) return traits_type::eof();
   // Bounded as interruptions are: a stream whose wait says ready while every
   // read says "try again" would hold the game for ever.
   for (int interruptions = 0, notReady = 0;;) {
@@ -19,7 +20,10 @@ ConsoleInput::int_type ConsoleInput::underflow() {
     const Status status =
         os::readSome(stream_, buffer_.data(), buffer_.size(), got);
     if (status.ok()) {
-      if (got == 0) return traits_type::eof();
+      if (got == 0) {
+        ended_ = true;
+        return traits_type::eof();
+      }
       setg(buffer_.data(), buffer_.data(), buffer_.data() + got);
       return traits_type::to_int_type(buffer_[0]);
     }

@@ -13,7 +13,9 @@ namespace sudoku {
 
 // Reads a stream, standard input by default. An interrupted read is retried
 // and a non-blocking one that has nothing yet is waited on; any other
-// failure throws InputFailed. End of input is end of file.
+// failure throws InputFailed. End of input is end of file, and stays so: a
+// terminal gives one Ctrl-D as one read of nothing, and input typed after it
+// is never read.
 class ConsoleInput : public std::streambuf {
  public:
   explicit ConsoleInput(os::Stream stream = os::standardInput());
@@ -23,6 +25,7 @@ class ConsoleInput : public std::streambuf {
 
  private:
   os::Stream stream_;
+  bool ended_ = false;
   std::array<char, 4096> buffer_;
 };
 

@@ -1,7 +1,8 @@
-// The Windows game at a real console: Wine gives a program one when it runs
-// on a terminal, here a pseudo-terminal. Romanian names typed there reach
-// the file system as typed, whatever the console's code page, and Ctrl-Z
-// then Enter ends the game.
+// The game at a real terminal, here a pseudo-terminal: one Ctrl-D at the
+// start of a line ends the Linux game at any prompt. The Windows game at a
+// real console, which Wine gives a program that runs on a terminal: Romanian
+// names typed there reach the file system as typed, whatever the console's
+// code page, and Ctrl-Z then Enter ends the game, at its first prompt too.
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -67,8 +68,12 @@ class Terminal {
   // Types `keys` a moment after the last prompt showed: keys typed the
   // instant a prompt shows are echoed by Wine's console but never reach the
   // game's read (seen with Debian 12's Wine).
-  void type(const std::string& keys) {
+  void typeToWine(const std::string& keys) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    type(keys);
+  }
+  // Types `keys`; the terminal holds them until the game reads.
+  void type(const std::string& keys) {
     EXPECT_EQ(::write(master_, keys.data(), keys.size()),
               static_cast<ssize_t>(keys.size()));
   }
@@ -146,14 +151,58 @@ TEST(WindowsConsole, RomanianNamesAtEveryCodePage) {
     Terminal terminal(folder.path(), line);
     ASSERT_TRUE(terminal.started());
     ASSERT_TRUE(terminal.waitFor("Doar scrie-ti numele!")) << terminal.screen();
-    terminal.type(kRomanianName + "\r");
+    terminal.typeToWine(kRomanianName + "\r");
     ASSERT_TRUE(terminal.waitFor("< 2 > pentru mai multe informatii..."))
         << terminal.screen();
     // Ctrl-Z then Enter ends input at a Windows console.
-    terminal.type("\x1a\r");
+    terminal.typeToWine("\x1a\r");
     EXPECT_EQ(terminal.wait(), 0) << terminal.screen();
     EXPECT_EQ(listFolder(folder.path()),
               std::vector<std::string>{kRomanianName});
+  }
+}
+
+// The first read of input looks for a byte-order mark: an end of input
+// found there is the end, as at any other prompt.
+TEST(WindowsConsole, CtrlZAtTheFirstPromptEndsTheGame) {
+  ScopedTempDir folder;
+  Terminal terminal(folder.path(), gameCommand());
+  ASSERT_TRUE(terminal.started());
+  ASSERT_TRUE(terminal.waitFor("Doar scrie-ti numele!")) << terminal.screen();
+  terminal.typeToWine("\x1a\r");
+  EXPECT_EQ(terminal.wait(), 0) << terminal.screen();
+  EXPECT_EQ(listFolder(folder.path()), std::vector<std::string>{});
+}
+
+// One Ctrl-D at the start of a line, which a terminal gives the game as one
+// read of nothing, ends the game at once wherever it waits: nothing typed
+// after it is read, so no player file is made of the next line. The game
+// ends with 0, the step file holding the last board shown, if any.
+TEST(Terminal, OneCtrlDEndsTheGameAtAnyPrompt) {
+  const struct {
+    const char* where;
+    std::string typed;   // before the Ctrl-D
+    std::string prompt;  // shown last before it
+    std::vector<std::string> files;
+  } cases[] = {
+      {"the name prompt", "", "Doar scrie-ti numele!", {}},
+      {"the main menu", "Ana\n", "< 2 > pentru mai multe informatii...",
+       {"Ana"}},
+      {"the add dialogue", "Ana\n1\n1\n1\n",
+       "linie , coloana si valoare \r\n",
+       {"Ana", "WriteEasy.txt"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    ScopedTempDir folder;
+    Terminal terminal(folder.path(), gameCommand());
+    ASSERT_TRUE(terminal.started());
+    terminal.type(c.typed);
+    ASSERT_TRUE(terminal.waitFor(c.prompt)) << terminal.screen();
+    // A line typed after it would be a name, a reply, a player file.
+    terminal.type("\x04" "Bob\n");
+    EXPECT_EQ(terminal.wait(), 0) << terminal.screen();
+    EXPECT_EQ(listFolder(folder.path()), c.files);
   }
 }
 
