@@ -15,6 +15,13 @@ if [ -z "${WINEPREFIX:-}" ]; then
     exit 125
   fi
 fi
+# Wine converts names typed at its console and passed to the file system
+# through the locale's charset: with none set, as on a fresh Debian, a
+# Romanian letter would become other bytes. The caller's own locale wins.
+if [ -z "${LC_ALL:-}${LC_CTYPE:-}${LANG:-}" ]; then
+  LC_CTYPE=C.UTF-8
+  export LC_CTYPE
+fi
 fresh=false
 if [ "${1:-}" = --fresh-server ]; then
   fresh=true
