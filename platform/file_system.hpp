@@ -264,8 +264,8 @@ class FileSystem {
 
 // Makes a platform's temporary file of type T, which opens itself, for
 // FileSystem::newTemporary.
-template <typename T>
-Status openTemporary(FileSystem& files, const std::filesystem::path& path,
+template <typename T, typename Files>
+Status openTemporary(Files& files, const std::filesystem::path& path,
                      const std::filesystem::path& target,
                      std::unique_ptr<TemporaryFile>& file) {
   auto made = std::make_unique<T>(files, path, target);

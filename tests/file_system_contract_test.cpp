@@ -414,6 +414,24 @@ TEST_P(FileSystemContract, TemporaryFile) {
          return status;
        },
        {Failure::kOther, kTemporary + "=file altcuiva"}},
+      // A discard that failed ended the file too: it is never renamed over
+      // the target after it.
+      {"committed after a discard that failed",
+       [](TestFolder& folder, std::string& seen) {
+         std::unique_ptr<TemporaryFile> file;
+         Status status = writeTemporary(folder, file);
+         folder.refuseRemovals(true);
+         const Status discarded = status.ok() ? file->discard() : status;
+         folder.refuseRemovals(false);
+         if (status.ok()) status = file->commit();
+         seen = (discarded.ok() ? "discarded; " : "not discarded; ") +
+                listing(folder);
+         return status;
+       },
+       {Failure::kOther,
+        "not discarded; " + kTemporary + "=file " + std::string(kText)},
+       {},
+       {Need::kRefusedRemovals}},
       // Nothing of the save's stays open after a commit, nor after one that
       // failed and the discard that follows it.
       {"committed",

@@ -114,13 +114,19 @@ class MemoryTemporaryFile final : public TemporaryFile {
  public:
   MemoryTemporaryFile(MemoryFileSystem& files,
                       const std::filesystem::path& path,
-                      const std::filesystem::path& target,
-                      std::shared_ptr<MemoryFileSystem::Inode> inode)
+                      const std::filesystem::path& target)
       : TemporaryFile(files, path, target),
         files_(files),
-        key_(files.key(path)),
-        inode_(std::move(inode)) {
+        key_(files.key(path)) {}
+
+  Status open() {
+    if (Status status = files_.create(path(), inode_); !status.ok()) {
+      return status;
+    }
     files_.hold(*inode_);
+    open_ = true;
+    stage_ = kOpen;
+    return Status();
   }
 
   // Discards a file that neither a commit nor a discard ended.
@@ -169,7 +175,7 @@ class MemoryTemporaryFile final : public TemporaryFile {
   }
 
  private:
-  enum Stage { kOpen, kCommitted, kDiscarded, kRemoved };
+  enum Stage { kNotMade, kOpen, kCommitted, kDiscarded, kRemoved };
 
   static Status badHandle() {
     return Status(Failure::kOther, "Bad file descriptor");
@@ -183,8 +189,8 @@ class MemoryTemporaryFile final : public TemporaryFile {
   MemoryFileSystem& files_;
   std::string key_;  // its name as the folder keys it
   std::shared_ptr<MemoryFileSystem::Inode> inode_;
-  Stage stage_ = kOpen;
-  bool open_ = true;
+  Stage stage_ = kNotMade;
+  bool open_ = false;
 };
 
 MemoryFileSystem::MemoryFileSystem(std::string lineBreak, bool windowsNames)
@@ -330,11 +336,7 @@ Status MemoryFileSystem::createEmpty(const std::filesystem::path& path) {
 Status MemoryFileSystem::newTemporary(const std::filesystem::path& path,
                                       const std::filesystem::path& target,
                                       std::unique_ptr<TemporaryFile>& file) {
-  std::shared_ptr<Inode> inode;
-  if (Status status = create(path, inode); !status.ok()) return status;
-  file = std::make_unique<MemoryTemporaryFile>(*this, path, target,
-                                               std::move(inode));
-  return Status();
+  return openTemporary<MemoryTemporaryFile>(*this, path, target, file);
 }
 
 Status MemoryFileSystem::rename(const std::string& from,

@@ -313,6 +313,13 @@ TEST(InjectedFaults, SavesAndTheReadBackSayWhatFailed) {
       {"a signal as the removal after a refused rename returns",
        refused + ":when=2 -e inject=unlink,unlinkat:signal=SIGTERM:when=1", "",
        true, false, false, -1, SIGTERM},
+      // A network file system tells of a late write error only at the
+      // close, which comes before the rename: the old board stands.
+      {"the close before the rename fails",
+       "-P \"$(pwd -P)/WriteEasy.txt.$$.tmp\" -e trace=close "
+       "-e inject=close:error=EIO:when=2",
+       saveFailedLine("Input/output error") + again, true, true, false,
+       kExitPlayed, 0},
       {"the removal after a refused rename is interrupted once",
        refused + ":when=2" + removal + "1",
        saveFailedLine("Permission denied") + again, true, true, false,
