@@ -4,6 +4,7 @@
 #include <linux/capability.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -53,11 +54,14 @@ inline bool gameIsWindows() {
 // `asAUser`, the game runs without root's power to read any file, as under
 // asAUsersGame, dropped by setpriv as it starts the game: dropped earlier,
 // strace could not reach a game built in a folder only root may search, as
-// a package build's is.
+// a package build's is. A user's game is one already: Debian 13's setpriv
+// refuses a user the change of a bounding set.
 inline std::vector<std::string> tracedGame(const std::string& options,
                                            bool asAUser = false) {
   const std::string drop =
-      asAUser ? "setpriv --bounding-set -dac_override,-dac_read_search " : "";
+      asAUser && geteuid() == 0
+          ? "setpriv --bounding-set -dac_override,-dac_read_search "
+          : "";
   return {"sh", "-c",
           "exec strace -D -qq -o /dev/null " + options + " " + drop + "\"$0\"",
           gameCommand().front()};
