@@ -236,6 +236,37 @@ TEST(Play, TheScreenIsOutBeforeTheStepFileIsSynced) {
   }
 }
 
+// A screen that takes what it is given and fails the flush that would show
+// its `failAt`-th board.
+class FailingScreen final : public std::stringbuf {
+ public:
+  explicit FailingScreen(std::size_t failAt) : failAt_(failAt) {}
+
+ protected:
+  int sync() override {
+    return testing::boardsShown(str()).size() >= failAt_ ? -1 : 0;
+  }
+
+ private:
+  std::size_t failAt_;
+};
+
+// A screen that can't be written ends the game with 2, and the board it
+// could not show is saved all the same: the file follows the play.
+TEST(Play, ABoardTheScreenCouldNotShowIsSaved) {
+  MemoryFileSystem files;
+  std::stringbuf in(redrawThenAdd());
+  FailingScreen screen(3);
+  std::ostream out(&screen);
+  std::ostringstream errors;
+  EXPECT_EQ(playGame(in, out, errors, testing::kFixedClock, files),
+            kExitOutputFailed);
+  const std::vector<std::string> boards = testing::boardsShown(screen.str());
+  ASSERT_EQ(boards.size(), 3u);
+  ASSERT_NE(boards[2], boards[1]);
+  EXPECT_EQ(files.read("WriteEasy.txt"), boards[2]);
+}
+
 // A game played out and declined ends as one whose input ended: behind, it
 // says so.
 TEST(Play, ADeclinedGameBehindSaysSo) {
