@@ -9,7 +9,9 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -396,6 +398,26 @@ const std::string kEither = kBehind + "schimbat sau inlocuit de altcineva.\n";
 const std::string kUnreadable = "WriteEasy.txt nu a putut fi citit inapoi: " +
                                 std::string(std::strerror(EACCES)) + ".\n";
 
+// Leaves a socket bound at `path`, as a program that listens there does;
+// the socket is closed, the name stays.
+bool bindSocket(const fs::path& path) {
+  const int listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listening < 0) return false;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string name = path.string();
+  if (name.size() >= sizeof address.sun_path) {
+    close(listening);
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  name.copy(address.sun_path, name.size());
+  const bool bound = bind(listening, reinterpret_cast<sockaddr*>(&address),
+                          sizeof address) == 0;
+  close(listening);
+  return bound;
+}
+
 // The board with its first 1 made a 9.
 std::string otherBoard(std::string board) {
   board[board.find(" 1 ")] = '9';
@@ -497,6 +519,15 @@ const std::vector<EndRow>& endRows() {
          fs::create_directory(folder / "WriteEasy.txt");
        },
        kReplaced},
+      // Whose open fails ("No such device or address"): what stands there
+      // is looked at, and it is no file.
+      {"a socket",
+       [](const fs::path& folder, const std::string&) {
+         fs::remove(folder / "WriteEasy.txt");
+         ASSERT_TRUE(bindSocket(folder / "WriteEasy.txt"))
+             << std::strerror(errno);
+       },
+       kReplaced, true},
       {"nothing",
        [](const fs::path& folder, const std::string&) {
          fs::remove(folder / "WriteEasy.txt");
