@@ -28,8 +28,6 @@ enum class Failure : std::uint8_t {
   kTooLarge,       // a file holds more than a read asked for
   kDenied,         // this process may not: permissions, or another program's
                    // hold on the file
-  kNoDescriptors,  // this process, or the system, has as many files open as
-                   // it may
   kInterrupted,    // a signal came first; the same call may be made again
   kTryAgain,       // a non-blocking stream is not ready; wait, then call again
   kOther,

@@ -4,14 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,9 +41,6 @@ Failure failureOf(int error) {
     case EACCES:
     case EPERM:
       return Failure::kDenied;
-    case EMFILE:
-    case ENFILE:
-      return Failure::kNoDescriptors;
     case EINTR:
       return Failure::kInterrupted;
     case EAGAIN:

@@ -24,8 +24,8 @@ namespace {
 
 // Ctrl-Z then Enter ends input at a Windows console.
 constexpr char kConsoleEnd = '\x1a';
-// The most one WriteFile call is asked to write.
-constexpr std::size_t kLargestWrite = std::size_t{1} << 30;
+// The most one ReadFile or WriteFile call is asked to move.
+constexpr std::size_t kLargestCall = std::size_t{1} << 30;
 
 Failure failureOf(DWORD error) {
   switch (error) {
@@ -39,8 +39,6 @@ Failure failureOf(DWORD error) {
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
       return Failure::kDenied;
-    case ERROR_TOO_MANY_OPEN_FILES:
-      return Failure::kNoDescriptors;
     default:
       return Failure::kOther;
   }
@@ -169,7 +167,7 @@ std::wstring fromUtf8(const std::string& text) {
 // Writes some of `data` to `file`, at most what one WriteFile call takes.
 Status writeTo(HANDLE file, std::string_view data, std::size_t& written) {
   DWORD done = 0;
-  const DWORD chunk = static_cast<DWORD>(std::min(data.size(), kLargestWrite));
+  const DWORD chunk = static_cast<DWORD>(std::min(data.size(), kLargestCall));
   if (!WriteFile(file, data.data(), chunk, &done, nullptr)) return lastError();
   written = done;
   return Status();
@@ -388,8 +386,8 @@ class WindowsFileSystem final : public FileSystem {
         limit, contents, [&](char* into, std::size_t size, std::size_t& got) {
           DWORD done = 0;
           if (!ReadFile(file.get(), into,
-                        static_cast<DWORD>(std::min(size, kLargestWrite)),
-                        &done, nullptr)) {
+                        static_cast<DWORD>(std::min(size, kLargestCall)), &done,
+                        nullptr)) {
             return lastError();
           }
           got = done;

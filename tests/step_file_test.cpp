@@ -307,7 +307,7 @@ TEST(StepFile, HoldsLastTextOrSaysWhyNot) {
        {false, unread + "Input/output error.\n"}},
       {"no descriptor left for a save",
        [](FaultFileSystem& files, MemoryFileSystem&) {
-         files.fail(Call::kCreate, 2, 2, Failure::kNoDescriptors,
+         files.fail(Call::kCreate, 2, 2, Failure::kOther,
                     "Too many open files");
        },
        {"1", "2"},

@@ -81,15 +81,6 @@ class MemoryFolder final : public TestFolder {
     files_.takeAway(path(name));
   }
 
-  // Files in memory have no times to put back.
-  void changeInPlace(const std::string& name, const std::string& contents,
-                     bool) override {
-    files_.changeInPlace(path(name), contents);
-  }
-
-  void makeUnreadable(const std::string& name) override {
-    files_.makeUnreadable(path(name));
-  }
   std::size_t openFiles() const override { return files_.openFiles(); }
 
   std::string look(const std::string& name) const override {

@@ -69,14 +69,6 @@ class TestFolder {
                      const std::string& contents) = 0;
   // Takes away what stands under `name`, as another program would.
   virtual void takeAway(const std::string& name) = 0;
-  // Writes `contents` over the first bytes of the file under `name`, which
-  // stays the same file and keeps the rest, as another program would; with
-  // `keepTime`, its time of last change is put back as it was (as cp -p,
-  // rsync -t and tar x do).
-  virtual void changeInPlace(const std::string& name,
-                             const std::string& contents, bool keepTime) = 0;
-  // Takes the owner's read permission away from the file under `name`.
-  virtual void makeUnreadable(const std::string& name) = 0;
   // How many files of the folder this process holds open.
   virtual std::size_t openFiles() const = 0;
   // What stands under `name`: "missing", "folder", "link", "fifo", or

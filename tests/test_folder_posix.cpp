@@ -113,17 +113,6 @@ class RealFolder final : public TestFolder {
 
   void takeAway(const std::string& name) override { fs::remove(path(name)); }
 
-  void changeInPlace(const std::string& name, const std::string& contents,
-                     bool keepTime) override {
-    if (!writeOver(path(name), contents, keepTime)) {
-      throw NotHere{std::string("a change in place: ") + std::strerror(errno)};
-    }
-  }
-
-  void makeUnreadable(const std::string& name) override {
-    chmod(path(name).c_str(), 0200);
-  }
-
   std::size_t openFiles() const override {
     return descriptorsIn(folder_.path());
   }

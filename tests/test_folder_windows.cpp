@@ -128,27 +128,6 @@ class RealFolder final : public TestFolder {
     fs::remove(path(name));
   }
 
-  // Written through a handle that shares nothing, as a sync client may, and
-  // its time of last write put back through the same handle.
-  void changeInPlace(const std::string& name, const std::string& contents,
-                     bool keepTime) override {
-    const HANDLE file =
-        CreateFileW(path(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) throw NotHere{"the file can't be opened"};
-    FILETIME written{};
-    GetFileTime(file, nullptr, nullptr, &written);
-    DWORD done = 0;
-    WriteFile(file, contents.data(), static_cast<DWORD>(contents.size()), &done,
-              nullptr);
-    if (keepTime) SetFileTime(file, nullptr, nullptr, &written);
-    CloseHandle(file);
-  }
-
-  void makeUnreadable(const std::string&) override {
-    throw NotHere{"a file its owner may not read needs an ACL"};
-  }
-
   // A file some handle holds refuses one that shares nothing: in a test,
   // the handle is this process's.
   std::size_t openFiles() const override {
